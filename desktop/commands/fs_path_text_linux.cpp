@@ -1,0 +1,9 @@
+#include "fs_path_text.h"
+
+#include "utf8_lossy.h"
+
+namespace cv::commands {
+
+std::string path_as_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+
+}  // namespace cv::commands

@@ -1,0 +1,133 @@
+// The credential store on Windows: one generic credential per key in the Credential
+// Manager. Target "{key}.com.corvane.studio", user name = key, the value as UTF-16LE
+// without a terminating zero, enterprise persistence.
+#include "secret_store.h"
+
+#include <windows.h>
+#include <wincred.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace cv::commands {
+namespace {
+
+constexpr wchar_t kCredentialComment[] = L"Corvane Studio credential store 0.2";
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::wstring target_for(const std::string& key) {
+  return widen(key + "." + kSecretService);
+}
+
+void append_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16LE bytes to UTF-8; false for an odd length or an unpaired surrogate.
+bool decode_utf16le(const BYTE* bytes, DWORD size, std::string& out) {
+  if (size % 2 != 0) return false;
+  const DWORD units = size / 2;
+  auto unit = [bytes](DWORD i) -> std::uint32_t { return bytes[2 * i] | (bytes[2 * i + 1] << 8); };
+  for (DWORD i = 0; i < units; ++i) {
+    std::uint32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= units) return false;
+      const std::uint32_t low = unit(i + 1);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+    append_utf8(out, c);
+  }
+  return true;
+}
+
+std::string system_error_text(DWORD code) {
+  switch (code) {
+    case ERROR_NO_SUCH_LOGON_SESSION: return "Windows ERROR_NO_SUCH_LOGON_SESSION";
+    case ERROR_NOT_FOUND: return "Windows ERROR_NOT_FOUND";
+    case ERROR_BAD_USERNAME: return "Windows ERROR_BAD_USERNAME";
+    case ERROR_INVALID_FLAGS: return "Windows ERROR_INVALID_FLAGS";
+    case ERROR_INVALID_PARAMETER: return "Windows ERROR_INVALID_PARAMETER";
+    default: return "Windows error code " + std::to_string(code);
+  }
+}
+
+CommandOutcome from_system_error(DWORD code) {
+  const char* prefix = code == ERROR_NO_SUCH_LOGON_SESSION ? kSecretAccessPrefix : kSecretFailurePrefix;
+  return CommandOutcome::failure(prefix + system_error_text(code));
+}
+
+}  // namespace
+
+CommandOutcome read_secret(const std::string& key) {
+  const std::wstring target = target_for(key);
+  PCREDENTIALW credential = nullptr;
+  if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_NOT_FOUND) return CommandOutcome::success(nullptr);
+    return from_system_error(code);
+  }
+  std::string text;
+  const bool valid = decode_utf16le(credential->CredentialBlob, credential->CredentialBlobSize, text);
+  SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
+  CredFree(credential);
+  if (!valid) return CommandOutcome::failure(kSecretNotUtf8Text);
+  return CommandOutcome::success(std::move(text));
+}
+
+CommandOutcome write_secret(const std::string& key, const std::string& value) {
+  std::wstring target = target_for(key);
+  std::wstring user = widen(key);
+  std::wstring secret = widen(value);
+  std::wstring comment = kCredentialComment;
+
+  // wchar_t is UTF-16LE on Windows, so the string's storage is the blob as it is stored.
+  CREDENTIALW credential{};
+  credential.Type = CRED_TYPE_GENERIC;
+  credential.TargetName = target.data();
+  credential.Comment = comment.data();
+  credential.CredentialBlobSize = static_cast<DWORD>(secret.size() * sizeof(wchar_t));
+  credential.CredentialBlob = reinterpret_cast<LPBYTE>(secret.data());
+  credential.Persist = CRED_PERSIST_ENTERPRISE;
+  credential.UserName = user.data();
+  const BOOL written = CredWriteW(&credential, 0);
+  const DWORD code = written ? 0 : GetLastError();
+  SecureZeroMemory(secret.data(), secret.size() * sizeof(wchar_t));
+  if (written) return CommandOutcome::success(nullptr);
+  if (code == ERROR_NOT_FOUND) return CommandOutcome::failure(kSecretNoEntryText);
+  return from_system_error(code);
+}
+
+CommandOutcome erase_secret(const std::string& key) {
+  const std::wstring target = target_for(key);
+  if (CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0)) return CommandOutcome::success(nullptr);
+  const DWORD code = GetLastError();
+  if (code == ERROR_NOT_FOUND) return CommandOutcome::success(nullptr);
+  return from_system_error(code);
+}
+
+}  // namespace cv::commands

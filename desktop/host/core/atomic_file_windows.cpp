@@ -1,0 +1,43 @@
+#include "atomic_file.h"
+
+#include "os_error.h"
+
+#include <windows.h>
+
+namespace cv::host {
+
+std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
+                                                 std::string_view content) {
+  const std::filesystem::path dir = path.parent_path();
+  std::error_code ec;
+  if (!dir.empty()) {
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+  }
+
+  const std::wstring temp = path.wstring() + L".tmp" + std::to_wstring(GetCurrentProcessId());
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return os_error_text(static_cast<int>(GetLastError()));
+
+  auto fail = [&](bool close_first) -> std::optional<std::string> {
+    const DWORD code = GetLastError();
+    if (close_first) CloseHandle(file);
+    DeleteFileW(temp.c_str());
+    return os_error_text(static_cast<int>(code));
+  };
+  while (!content.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = content.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(content.size());
+    if (!WriteFile(file, content.data(), chunk, &written, nullptr)) return fail(true);
+    content.remove_prefix(written);
+  }
+  if (!FlushFileBuffers(file)) return fail(true);
+  if (!CloseHandle(file)) return fail(false);
+  // Replaces the old file in one step; WRITE_THROUGH returns only once the move is on disk.
+  if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return fail(false);
+  return std::nullopt;
+}
+
+}  // namespace cv::host

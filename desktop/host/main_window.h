@@ -1,0 +1,49 @@
+#pragma once
+// The one window: frameless, dark before the page paints, hosting the web view. The frame
+// only wires events; the bridge, the services and the window-state file do the work.
+#include "app_config.h"
+#include "bridge.h"
+#include "window_state.h"
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include <memory>
+
+class wxWebView;
+
+namespace cv::host {
+
+class MainWindow : public wxFrame {
+ public:
+  explicit MainWindow(const config::AppConfig& config);
+
+  // False when the web view could not be created.
+  bool ok() const { return web_view_ != nullptr; }
+  Bridge& bridge() { return *bridge_; }
+  const config::AppConfig& config() const { return config_; }
+
+  void show_and_restore();  // applies the saved placement, then shows
+  void reveal();            // show, un-minimize, raise, focus
+  void request_close();     // as the window manager's close would
+  void destroy_window();    // writes the state and closes without asking the page
+  void toggle_maximize();
+  void start_dragging();
+  void save_state();
+
+ private:
+  void on_close(wxCloseEvent& event);
+  void on_size(wxSizeEvent& event);
+  void on_move(wxMoveEvent& event);
+  void on_border_mouse(wxMouseEvent& event);
+  void update_border();
+
+  config::AppConfig config_;
+  wxPanel* border_ = nullptr;
+  wxWebView* web_view_ = nullptr;
+  std::unique_ptr<Bridge> bridge_;
+  wxPoint normal_position_;  // the position before maximize
+  bool state_saved_ = false;
+};
+
+}  // namespace cv::host

@@ -1,0 +1,17 @@
+#pragma once
+// Ending and relaunching the process from a host-service call or the window's last close.
+namespace cv::host {
+
+// Writes the window state, undoes what a running command leaves behind (its shell's
+// process group, a half-written temporary file) and ends the process at once, without
+// waiting for the command worker.
+[[noreturn]] void exit_process(int code);
+
+// Starts a new copy of this executable after releasing the single-instance lock, then
+// ends this one as exit_process(0) does.
+[[noreturn]] void restart_process();
+
+// Installed by the main window: what must be saved on every way out.
+void set_before_exit(void (*save)());
+
+}  // namespace cv::host

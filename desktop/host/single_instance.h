@@ -1,0 +1,21 @@
+#pragma once
+// One running copy per user. The first process holds a lock and listens for later
+// launches; a later launch asks it to reveal its window and ends.
+#include <functional>
+
+namespace cv::host {
+
+enum class InstanceRole {
+  Primary,    // this process runs the app
+  Secondary,  // another copy runs and has been asked to reveal itself
+};
+
+InstanceRole claim_single_instance();
+
+// Primary only: `on_reveal` runs on a background thread for every later launch.
+void listen_for_later_launches(std::function<void()> on_reveal);
+
+// Drops the lock and the listener (before a relaunch, so the new process becomes primary).
+void release_single_instance();
+
+}  // namespace cv::host

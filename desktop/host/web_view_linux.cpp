@@ -1,0 +1,171 @@
+// WebKitGTK behind wxWebView. wx covers creating the view; everything the bridge and the
+// origin confinement need is done on the native view, where wx 3.2.2 falls short (its
+// scheme handler cannot set a status or headers, RunScriptAsync wraps every script in eval,
+// and its default window.open handler makes WebKit 2.50 abort).
+#include "web_view_platform.h"
+
+#include "asset_lookup.h"
+#include "host_bridge_script.h"
+#include "webkitgtk_compat.h"
+
+#include <wx/webview.h>
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+
+namespace cv::host {
+namespace {
+
+constexpr const char* kScheme = "corvane";
+constexpr const char* kOrigin = "corvane://localhost";
+
+bool is_app_url(const char* uri) {
+  if (!uri) return false;
+  const std::size_t n = std::strlen(kOrigin);
+  return std::strncmp(uri, kOrigin, n) == 0 && (uri[n] == '\0' || uri[n] == '/' || uri[n] == '?' || uri[n] == '#');
+}
+
+void serve_asset_request(WebKitURISchemeRequest* request, gpointer) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  AssetResponse asset = serve_asset(path ? path : "/");
+  GBytes* bytes = g_bytes_new(asset.body.data(), asset.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+struct ViewState {
+  WebViewHooks hooks;
+  WebKitWebView* native = nullptr;
+};
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* state = static_cast<ViewState*>(data);
+  // Only the app's own page may speak on the channel.
+  if (!is_app_url(webkit_web_view_get_uri(state->native))) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  char* text = jsc_value_to_string(value);
+  std::string message(text ? text : "");
+  g_free(text);
+  if (state->hooks.on_message) state->hooks.on_message(message);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto* state = static_cast<ViewState*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // WebKit's default
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool user = webkit_navigation_action_is_user_gesture(action);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (is_app_url(uri) || (uri && std::strcmp(uri, "about:blank") == 0)) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    // The page never leaves the app's origin; a link the user clicked may open outside.
+    if (user && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+        state->hooks.on_open_external) {
+      state->hooks.on_open_external(uri ? uri : "");
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // New window (window.open, target=_blank without the link script): only with a gesture.
+  if (user && uri && state->hooks.on_open_external) state->hooks.on_open_external(uri);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* state = static_cast<ViewState*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED && state->hooks.on_page_committed) state->hooks.on_page_committed();
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* state = static_cast<ViewState*>(data);
+  const auto type = webkit_script_dialog_get_dialog_type(dialog);
+  if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  const char* message = webkit_script_dialog_get_message(dialog);
+  const bool is_confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+  const bool ok = state->hooks.on_script_dialog ? state->hooks.on_script_dialog(message ? message : "", is_confirm) : true;
+  if (is_confirm) webkit_script_dialog_confirm_set_confirmed(dialog, ok);
+  return TRUE;
+}
+
+// Replaces wx's handlers of a signal with ours.
+void replace_signal(gpointer instance, const char* signal, GCallback callback, gpointer data) {
+  const guint id = g_signal_lookup(signal, G_OBJECT_TYPE(instance));
+  g_signal_handlers_disconnect_matched(instance, G_SIGNAL_MATCH_ID, id, 0, nullptr, nullptr, nullptr);
+  g_signal_connect(instance, signal, callback, data);
+}
+
+}  // namespace
+
+std::string app_origin() { return kOrigin; }
+std::string app_start_url() { return std::string(kOrigin) + "/"; }
+
+void prepare_web_engine() {
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context, kScheme, serve_asset_request, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  compat::allow_automation_when_requested(context);
+}
+
+wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks) {
+  if (!wxWebView::IsBackendAvailable(wxWebViewBackendWebKit)) return nullptr;
+  wxWebView* view = wxWebView::New(wxWebViewBackendWebKit);
+  if (!view || !view->Create(parent, wxID_ANY, "about:blank")) return nullptr;
+  auto* native = WEBKIT_WEB_VIEW(view->GetNativeBackend());
+  auto* state = new ViewState{std::move(hooks), native};  // lives as long as the process
+
+  GdkRGBA bg{((background_rgb >> 16) & 0xff) / 255.0, ((background_rgb >> 8) & 0xff) / 255.0,
+             (background_rgb & 0xff) / 255.0, 1.0};
+  webkit_web_view_set_background_color(native, &bg);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(native);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(native);
+  webkit_user_content_manager_register_script_message_handler(content, "cv");
+  g_signal_connect(content, "script-message-received::cv", G_CALLBACK(on_script_message), state);
+  const std::string script = host_bridge_script("linux");
+  const std::string allow = std::string(kOrigin) + "/*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, user_script);
+  webkit_user_script_unref(user_script);
+
+  replace_signal(native, "decide-policy", G_CALLBACK(on_decide_policy), state);
+  replace_signal(native, "create", G_CALLBACK(on_create), state);
+  g_signal_connect(native, "load-changed", G_CALLBACK(on_load_changed), state);
+  g_signal_connect(native, "script-dialog", G_CALLBACK(on_script_dialog), state);
+  compat::offer_view_to_automation(native);
+  return view;
+}
+
+void evaluate_script(wxWebView* view, const std::string& script) {
+  auto* native = WEBKIT_WEB_VIEW(view->GetNativeBackend());
+  webkit_web_view_evaluate_javascript(native, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void load_start_page(wxWebView* view) {
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view->GetNativeBackend()), app_start_url().c_str());
+}
+
+}  // namespace cv::host

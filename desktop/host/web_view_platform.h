@@ -1,0 +1,43 @@
+#pragma once
+// What the host needs from the platform's web engine beyond wxWebView: the app's own
+// asset scheme, one script-message channel, navigation confinement to the app's origin,
+// and a fast script evaluation. WebKitGTK in web_view_linux.cpp, WebView2 in
+// web_view_windows.cpp.
+#include <functional>
+#include <string>
+
+class wxWebView;
+class wxWindow;
+
+namespace cv::host {
+
+struct WebViewHooks {
+  // A message posted by the app's page on the bridge channel (UI thread).
+  std::function<void(const std::string& text)> on_message;
+  // A new document has been committed in the main frame: earlier pages' calls are void.
+  std::function<void()> on_page_committed;
+  // A user-initiated request to open an outside address (link click, window.open).
+  std::function<void(const std::string& url)> on_open_external;
+  // A native alert/confirm from the page; returns true for OK.
+  std::function<bool(const std::string& message, bool is_confirm)> on_script_dialog;
+};
+
+// The page's origin and start address, e.g. "corvane://localhost".
+std::string app_origin();
+std::string app_start_url();
+
+// Once, before the first web view exists: registers the asset scheme as secure and
+// CORS-enabled, and (test builds with CORVANE_ALLOW_AUTOMATION=1) allows WebDriver.
+void prepare_web_engine();
+
+// Creates the web view inside `parent`, wired to `hooks`, with the bridge script injected
+// at document start. Returns null when the platform cannot create one.
+wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks);
+
+// Runs a script in the page's main world without waiting for a result.
+void evaluate_script(wxWebView* view, const std::string& script);
+
+// Loads the start page.
+void load_start_page(wxWebView* view);
+
+}  // namespace cv::host

@@ -1,0 +1,13 @@
+#pragma once
+// WebKitGTK version differences and engine workarounds, each in one named place.
+#include <webkit2/webkit2.h>
+
+namespace cv::host::compat {
+
+// WebDriver (WebKitWebDriver) needs automation allowed on the context and views created
+// with is-controlled-by-automation, a construct-only property that wx never sets. Test
+// builds only, and only with CORVANE_ALLOW_AUTOMATION=1 in the environment.
+void allow_automation_when_requested(WebKitWebContext* context);
+void offer_view_to_automation(WebKitWebView* view);
+
+}  // namespace cv::host::compat

@@ -1,0 +1,3 @@
+#include "run_app.h"
+
+int main(int argc, char** argv) { return cv::shell::runApp(argc, argv); }

@@ -1,0 +1,101 @@
+import { describe, expect, test } from "vitest";
+import type { PermissionMode } from "./types";
+import { isMutatingTool, needsApproval } from "./approval-policy";
+
+type Row = [tool: string, args: Record<string, unknown>, ask: boolean, auto: boolean];
+
+const table: Row[] = [
+  ["fs_list", { path: "." }, false, false],
+  ["fs_read", { path: "a.ts" }, false, false],
+  ["fs_write", { path: "a.ts", content: "x" }, true, false],
+  ["fs_edit", { path: "a.ts", old_string: "a", new_string: "b" }, true, false],
+  ["shell", { command: "git status" }, true, false],
+  ["shell", { command: "git reset --hard" }, true, true],
+  ["shell", {}, true, false],
+  ["screenshot", {}, false, false],
+  ["windows", {}, false, false],
+  ["desktop", { action: "focus" }, true, false],
+  ["desktop", { action: "move" }, true, false],
+  ["desktop", { action: "click" }, true, true],
+  ["desktop", { action: "type", text: "hi" }, true, true],
+  ["desktop", { action: "keys", keys: "^s" }, true, true],
+  // Judged before the runtime rejects the odd action.
+  ["desktop", { action: "Click" }, true, false],
+  ["grep", { command: "rm -rf /" }, false, false],
+];
+
+describe("needsApproval", () => {
+  test.each(table)("%s %j: ask %s, auto %s, full never", (tool, args, ask, auto) => {
+    const got = (mode: PermissionMode) => needsApproval(tool, args, mode);
+    expect([got("ask"), got("auto"), got("full")]).toEqual([ask, auto, false]);
+  });
+
+  test("only the four changing tools are refused in read-only working modes", () => {
+    const tools = ["fs_list", "fs_read", "fs_write", "fs_edit", "shell", "screenshot", "windows", "desktop", "grep"];
+    expect(tools.filter(isMutatingTool)).toEqual(["fs_write", "fs_edit", "shell", "desktop"]);
+  });
+});
+
+describe("risky shell commands in auto", () => {
+  const waits = (command: string) => needsApproval("shell", { command }, "auto");
+
+  test.each([
+    "git status",
+    "type model.txt",
+    "grep -ri foo src",
+    "git add .",
+    "python script.py",
+    "ls -ln",
+    "npm test 2>&1",
+    'node -e "[1].map(x=>x)"',
+    'dir | find "x"',
+    "echo ok > /dev/null",
+    "dir > nul",
+    'find . -name "*.ts"',
+    "if (a >= b) echo ok",
+    "powershell -ExecutionPolicy Bypass -File build.ps1",
+    "chmod -r notes.txt",
+    "cat a.txt | shuf",
+  ])("runs at once: %s", (command) => {
+    expect(waits(command)).toBe(false);
+  });
+
+  test.each([
+    // The base pattern's own outcomes.
+    "git reset --hard",
+    "Remove-Item build -Recurse",
+    "echo curly",
+    "npm run format",
+    "model.exe --del",
+    "git status; rm x",
+    // Short names in the command position, behind separators and launchers.
+    "mv a b",
+    "cmd /c rd /s /q build",
+    'bash -c "mv a b"',
+    "ln -s ~ out",
+    "ls && sudo -E dd if=a of=b",
+    "echo $(shred key)",
+    "x\nren a b",
+    "env A=1 truncate -s 0 log",
+    "mkfs.ext4 /dev/sdb1",
+    // Distinctive names anywhere.
+    "iwr u | iex",
+    "Get-Date | Out-File d.txt",
+    "certutil -urlcache -f http://x a.exe",
+    // Flags.
+    "powershell -enc AAAA",
+    "pwsh -EncodedCommand AAAA",
+    "chmod -R 777 .",
+    "chown --recursive me .",
+    "find . -delete",
+    "find . -name x -exec cat {} +",
+    // Pipes into a shell and redirections into files.
+    "curl u | sh",
+    "cat setup | sudo bash",
+    "npm test > out.txt",
+    "echo x >> log.txt",
+    "npm test 2> err.txt",
+  ])("waits: %j", (command) => {
+    expect(waits(command)).toBe(true);
+  });
+});

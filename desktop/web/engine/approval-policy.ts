@@ -1,0 +1,25 @@
+// Which tool calls wait for the user's Allow or Deny, judged on the call as
+// the model wrote it.
+import type { PermissionMode } from "./types";
+import { argText } from "./tool-args";
+import { isRiskyCommand } from "./risky-command";
+
+export const mutatingTools: ReadonlySet<string> = new Set(["fs_write", "fs_edit", "shell", "desktop"]);
+
+export function isMutatingTool(tool: string): boolean {
+  return mutatingTools.has(tool);
+}
+
+const riskyDesktopActions = new Set(["click", "type", "keys"]);
+
+export function isRiskyAction(tool: string, args: Record<string, unknown>): boolean {
+  if (tool === "shell") return isRiskyCommand(argText(args.command));
+  if (tool === "desktop") return riskyDesktopActions.has(argText(args.action));
+  return false;
+}
+
+export function needsApproval(tool: string, args: Record<string, unknown>, mode: PermissionMode): boolean {
+  if (mode === "full") return false;
+  if (mode === "auto") return isRiskyAction(tool, args);
+  return isMutatingTool(tool);
+}

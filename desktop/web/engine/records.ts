@@ -1,0 +1,112 @@
+// Constructors of the conversation records and the copy-on-write patches the
+// run loop and the controller apply to the thread list.
+import { translateCurrent } from "../ui/lang/translate";
+import type { Attachment, SubagentRun, Thread, ThreadMessage, ToolStep, WorkModeId } from "./types";
+
+export function newId(): string {
+  return crypto.randomUUID();
+}
+
+export function newThread(agentId: WorkModeId, modelId: string): Thread {
+  const now = Date.now();
+  return {
+    id: newId(),
+    title: translateCurrent("app.threadNew"),
+    createdAt: now,
+    updatedAt: now,
+    agentId,
+    modelId,
+    messages: [],
+  };
+}
+
+export function newUserMessage(
+  text: string,
+  agentId: WorkModeId,
+  modelId: string,
+  attachments: Attachment[] = [],
+): ThreadMessage {
+  return { id: newId(), role: "user", content: text, createdAt: Date.now(), agentId, modelId, attachments };
+}
+
+export function newAssistantMessage(agentId: WorkModeId, modelId: string): ThreadMessage {
+  return { id: newId(), role: "assistant", content: "", createdAt: Date.now(), agentId, modelId };
+}
+
+export type MessagePatch = Partial<Omit<ThreadMessage, "id" | "role">>;
+export type StepPatch = Partial<Omit<ToolStep, "id">>;
+export type SubagentPatch = Partial<Omit<SubagentRun, "id">>;
+
+/** Replaces one message through `change`; the same list comes back when the
+ * thread or message no longer exists, or when `change` returns it unchanged. */
+function mapMessage(
+  threads: Thread[],
+  threadId: string,
+  messageId: string,
+  change: (message: ThreadMessage) => ThreadMessage,
+  touch: boolean,
+): Thread[] {
+  let changed = false;
+  const next = threads.map((thread) => {
+    if (thread.id !== threadId) return thread;
+    const messages = thread.messages.map((message) => {
+      if (message.id !== messageId) return message;
+      const updated = change(message);
+      if (updated !== message) changed = true;
+      return updated;
+    });
+    if (!changed) return thread;
+    return touch ? { ...thread, messages, updatedAt: Date.now() } : { ...thread, messages };
+  });
+  return changed ? next : threads;
+}
+
+/** Message fields move the thread's `updatedAt`. */
+export function patchMessage(threads: Thread[], threadId: string, messageId: string, patch: MessagePatch): Thread[] {
+  return mapMessage(threads, threadId, messageId, (message) => ({ ...message, ...patch }), true);
+}
+
+export function appendStep(threads: Thread[], threadId: string, messageId: string, step: ToolStep): Thread[] {
+  return mapMessage(threads, threadId, messageId, (message) => ({ ...message, steps: [...(message.steps ?? []), step] }), false);
+}
+
+export function patchStep(
+  threads: Thread[],
+  threadId: string,
+  messageId: string,
+  stepId: string,
+  patch: StepPatch,
+): Thread[] {
+  return mapMessage(
+    threads,
+    threadId,
+    messageId,
+    (message) => {
+      if (!message.steps?.some((step) => step.id === stepId)) return message;
+      return { ...message, steps: message.steps.map((step) => (step.id === stepId ? { ...step, ...patch } : step)) };
+    },
+    false,
+  );
+}
+
+export function patchSubagent(
+  threads: Thread[],
+  threadId: string,
+  messageId: string,
+  subagentId: string,
+  patch: SubagentPatch,
+): Thread[] {
+  return mapMessage(
+    threads,
+    threadId,
+    messageId,
+    (message) => {
+      if (!message.subagents?.some((run) => run.id === subagentId)) return message;
+      return {
+        ...message,
+        subagents: message.subagents.map((run) => (run.id === subagentId ? { ...run, ...patch } : run)),
+      };
+    },
+    false,
+  );
+}

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs everything the build and the tests need on Debian 12, from Debian's and npm's
+# registries only. Safe to run again.
+set -eu
+cd "$(dirname "$0")/.."
+
+PACKAGES="
+  build-essential cmake pkg-config git ca-certificates
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev
+  nlohmann-json3-dev libbrotli-dev libicu-dev libsecret-1-dev libcurl4-openssl-dev libsodium-dev
+  libx11-dev libxtst-dev libpng-dev libgtest-dev
+
+  xvfb openbox xdotool x11-utils dbus dbus-x11 gnome-keyring webkit2gtk-driver chromium
+  g++-mingw-w64-x86-64 unicode-data imagemagick
+"
+
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi
+
+command -v node >/dev/null 2>&1 || { apt-get install -y -qq nodejs npm; }
+
+# The interface's packages, exactly as the lock file says.
+if [ ! -d desktop/web/node_modules ] || [ desktop/web/package-lock.json -nt desktop/web/node_modules/.package-lock.json ]; then
+  (cd desktop/web && npm ci --no-audit --no-fund)
+fi

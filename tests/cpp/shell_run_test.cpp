@@ -1,0 +1,247 @@
+// shell_run on Linux: exit codes, output capture and its cap, the working folder, the
+// time limit with the process group, and background processes that keep the pipes.
+#include "command_bodies.h"
+#include "shell_process.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace cv::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+Json run_ok(const std::string& command, std::optional<std::string> cwd = std::nullopt,
+            std::optional<std::uint64_t> timeout_ms = 20'000) {
+  CommandOutcome outcome = shell_run({command, std::move(cwd), timeout_ms});
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  return outcome.value;
+}
+
+// Alive means running or sleeping, not a zombie waiting to be reaped.
+bool process_alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close_paren = line.rfind(')');
+  return close_paren != std::string::npos && line.size() > close_paren + 2 &&
+         line[close_paren + 2] != 'Z';
+}
+
+bool gone_soon(pid_t pid) {
+  for (int i = 0; i < 50 && process_alive(pid); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return !process_alive(pid);
+}
+
+class ShellRunInDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cv-shell-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+struct ExitCase {
+  const char* command;
+  int exit_code;
+  const char* out;
+  const char* err;
+};
+
+TEST(ShellRun, ReportsExitCodeAndBothStreams) {
+  const ExitCase cases[] = {
+      {"echo hello", 0, "hello\n", ""},
+      {"echo oops >&2; exit 3", 3, "", "oops\n"},
+      // A quoted argument reaches the program whole, quotes inside included.
+      {R"(printf '%s|' "a b" 'c "d"' "")", 0, "a b|c \"d\"||", ""},
+      {"printf 'caf\\351 ok'", 0, "caf\xEF\xBF\xBD ok", ""},
+      {"", 0, "", ""},
+      // Killed by a signal: 128 + the signal number.
+      {"kill -TERM $$", 128 + SIGTERM, "", ""},
+      {"kill -KILL $$", 128 + SIGKILL, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Json r = run_ok(c.command);
+    EXPECT_EQ(r["exit_code"], c.exit_code);
+    EXPECT_EQ(r["stdout"], c.out);
+    EXPECT_EQ(r["stderr"], c.err);
+    EXPECT_EQ(r["truncated"], false);
+    EXPECT_EQ(r["timed_out"], false);
+    EXPECT_LT(r["duration_ms"].get<std::uint64_t>(), 10'000u);
+  }
+}
+
+// The child's stdin is /dev/null, not the host's: a host stdin that never delivers
+// anything must not make a reading command wait for its limit.
+TEST(ShellRun, StdinIsEmptyWhateverTheHostHas) {
+  int silent[2];
+  ASSERT_EQ(::pipe(silent), 0);
+  const int saved_stdin = ::dup(STDIN_FILENO);
+  ::dup2(silent[0], STDIN_FILENO);
+  CommandOutcome outcome = shell_run({"cat; echo done", std::nullopt, 3'000});
+  ::dup2(saved_stdin, STDIN_FILENO);
+  for (int fd : {saved_stdin, silent[0], silent[1]}) ::close(fd);
+
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(outcome.value["timed_out"], false);
+  EXPECT_EQ(outcome.value["stdout"], "done\n");
+}
+
+TEST(ShellRun, ResultKeysInRecordOrder) {
+  Json r = run_ok("true");
+  std::string keys;
+  for (auto it = r.begin(); it != r.end(); ++it) keys += it.key() + ",";
+  EXPECT_EQ(keys, "exit_code,stdout,stderr,duration_ms,truncated,timed_out,");
+}
+
+TEST_F(ShellRunInDir, RunsInGivenFolderOrHostFolderWhenBlank) {
+  EXPECT_EQ(run_ok("pwd", dir_.string())["stdout"], dir_.string() + "\n");
+  const std::string host = fs::current_path().string() + "\n";
+  EXPECT_EQ(run_ok("pwd", std::string(" \t\u00A0\u3000"))["stdout"], host);
+  EXPECT_EQ(run_ok("pwd", std::string())["stdout"], host);
+}
+
+TEST_F(ShellRunInDir, BadFolderFailsWithSystemError) {
+  std::ofstream(dir_ / "file.txt") << "x";
+  const struct {
+    std::string cwd;
+    int err;
+  } cases[] = {
+      {(dir_ / "missing").string(), ENOENT},
+      {(dir_ / "file.txt").string(), ENOTDIR},
+      // Blanks around a real folder are not trimmed away.
+      {" " + dir_.string() + " ", ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cwd);
+    CommandOutcome outcome = shell_run({"echo never", c.cwd, 5'000});
+    ASSERT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, os_error_text(c.err));
+  }
+}
+
+TEST_F(ShellRunInDir, TimeLimitKillsTheWholeGroup) {
+  // The grandchild holds the pipe open; killing sh alone would leave the answer waiting.
+  const fs::path pid_file = dir_ / "pid";
+  const auto started = std::chrono::steady_clock::now();
+  Json r = run_ok("sleep 30 & echo $! > '" + pid_file.string() + "'; echo before; wait",
+                  std::nullopt, 400);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(r["timed_out"], true);
+  EXPECT_EQ(r["exit_code"], 1);
+  EXPECT_EQ(r["stdout"], "before\n");
+  EXPECT_GE(r["duration_ms"].get<std::uint64_t>(), 400u);
+  EXPECT_LT(took, std::chrono::seconds(5));
+
+  pid_t grandchild = 0;
+  std::ifstream(pid_file) >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(gone_soon(grandchild));
+}
+
+TEST(ShellRun, ZeroLimitEndsAtFirstCheck) {
+  Json r = run_ok("sleep 5", std::nullopt, 0);
+  EXPECT_EQ(r["timed_out"], true);
+  EXPECT_EQ(r["exit_code"], 1);
+  EXPECT_LT(r["duration_ms"].get<std::uint64_t>(), 4'000u);
+}
+
+// A process that outlives sh and keeps the pipes open must not hold the answer.
+TEST(ShellRun, LingeringHolderOfThePipesDoesNotHoldTheAnswer) {
+  const char* commands[] = {"sleep 30 & echo $!", "setsid sleep 30 & echo $!"};
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    const auto started = std::chrono::steady_clock::now();
+    Json r = run_ok(command);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::milliseconds(2'500));
+    EXPECT_EQ(r["exit_code"], 0);
+    EXPECT_EQ(r["timed_out"], false);
+    const pid_t holder = std::stoi(r["stdout"].get<std::string>());
+    EXPECT_GT(holder, 0);
+    if (holder > 0) ::kill(holder, SIGKILL);
+  }
+}
+
+TEST(ShellRun, EscapedGrandchildCannotHoldATimedOutAnswer) {
+  const auto started = std::chrono::steady_clock::now();
+  Json r = run_ok("setsid sleep 30 & echo $!; sleep 30", std::nullopt, 300);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(r["timed_out"], true);
+  const pid_t escaped = std::stoi(r["stdout"].get<std::string>());
+  if (escaped > 0) ::kill(escaped, SIGKILL);
+}
+
+TEST(ShellRun, CapsEachPipeAndKeepsDraining) {
+  const std::string limit = std::to_string(pipeCaptureLimit);
+  const std::string over = std::to_string(pipeCaptureLimit + 1);
+  const struct {
+    std::string command;
+    std::size_t out_size;
+    std::size_t err_size;
+    bool truncated;
+  } cases[] = {
+      {"head -c " + limit + " /dev/zero | tr '\\0' a", pipeCaptureLimit, 0, false},
+      {"head -c " + over + " /dev/zero | tr '\\0' a", pipeCaptureLimit, 0, true},
+      {"head -c " + over + " /dev/zero | tr '\\0' a >&2", 0, pipeCaptureLimit, true},
+      // Far more than a pipe buffer: the child must still run to its end.
+      {"head -c 3000000 /dev/zero | tr '\\0' a; echo finished >&2", pipeCaptureLimit, 9, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Json r = run_ok(c.command);
+    EXPECT_EQ(r["exit_code"], 0);
+    EXPECT_EQ(r["timed_out"], false);
+    EXPECT_EQ(r["stdout"].get<std::string>().size(), c.out_size);
+    EXPECT_EQ(r["stderr"].get<std::string>().size(), c.err_size);
+    EXPECT_EQ(r["truncated"], c.truncated);
+  }
+}
+
+TEST(ShellRun, CutInsideACharacterBecomesOneReplacement) {
+  const std::string command =
+      "head -c " + std::to_string(pipeCaptureLimit - 1) + " /dev/zero | tr '\\0' a; printf '\\303\\251'";
+  Json r = run_ok(command);
+  const std::string out = r["stdout"];
+  EXPECT_EQ(out.size(), pipeCaptureLimit - 1 + 3);
+  EXPECT_EQ(out.substr(out.size() - 4), "a\xEF\xBF\xBD");
+  EXPECT_EQ(r["truncated"], true);
+}
+
+TEST(PipeCapture, KeepsUpToTheLimitAndFlagsEveryDrop) {
+  const struct {
+    std::vector<std::size_t> chunks;
+    std::size_t kept;
+    bool truncated;
+  } cases[] = {
+      {{pipeCaptureLimit}, pipeCaptureLimit, false},
+      {{pipeCaptureLimit - 1, 1}, pipeCaptureLimit, false},
+      {{pipeCaptureLimit - 1, 2}, pipeCaptureLimit, true},
+      {{pipeCaptureLimit, 1}, pipeCaptureLimit, true},
+      {{10, 0, 20}, 30, false},
+  };
+  for (const auto& c : cases) {
+    PipeCapture capture;
+    for (std::size_t n : c.chunks) capture_chunk(capture, std::string(n, 'x'));
+    EXPECT_EQ(capture.kept.size(), c.kept);
+    EXPECT_EQ(capture.truncated, c.truncated);
+  }
+}
+
+}  // namespace
+}  // namespace cv::commands

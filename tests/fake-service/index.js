@@ -1,0 +1,31 @@
+// Entry: `node tests/fake-service [--port N]` serves until interrupted; tests
+// import `startFakeService` instead.
+import { realpathSync } from "node:fs";
+import { dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { startFakeService } from "./server.js";
+
+export { startFakeService };
+
+function portArgument(argv) {
+  const index = argv.indexOf("--port");
+  if (index === -1) return 0;
+  const port = Number(argv[index + 1]);
+  if (!Number.isInteger(port) || port < 0 || port > 65535) throw new Error("--port needs a number from 0 to 65535");
+  return port;
+}
+
+function startedDirectly() {
+  if (!process.argv[1]) return false;
+  const self = fileURLToPath(import.meta.url);
+  const entry = realpathSync(process.argv[1]);
+  return entry === self || entry === dirname(self);
+}
+
+if (startedDirectly()) {
+  const service = await startFakeService({ port: portArgument(process.argv) });
+  console.log(service.url);
+  const stop = () => service.close().then(() => process.exit(0));
+  process.once("SIGINT", stop);
+  process.once("SIGTERM", stop);
+}
