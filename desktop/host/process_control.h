@@ -14,4 +14,7 @@ namespace cv::host {
 // Installed by the main window: what must be saved on every way out.
 void set_before_exit(void (*save)());
 
+// The steps every way out takes: the saved placement, then the command cleanup.
+void run_exit_steps();
+
 }  // namespace cv::host

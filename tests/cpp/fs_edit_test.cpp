@@ -59,15 +59,22 @@ TEST_F(FsEdit, MissingFilesAndFolders) {
   EXPECT_EQ(failure_of(fs_edit({dir_, "a", "b", std::nullopt, std::nullopt})), os_error_text(EISDIR));
 }
 
-TEST_F(FsEdit, EditedFileKeepsItsMode) {
+TEST_F(FsEdit, EditedFileKeepsItsModeAndOwner) {
+  // Only root can hand a file to another owner; others check the mode alone.
+  const bool can_chown = ::geteuid() == 0;
   for (const mode_t mode : {0755u, 0640u, 04750u}) {
     const std::string path = put("run.sh", "#!/bin/sh\necho old\n");
+    if (can_chown) ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     const CommandOutcome out = fs_edit({path, "old", "new", std::nullopt, std::nullopt});
     ASSERT_TRUE(out.ok) << out.error;
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
+    if (can_chown) {
+      EXPECT_EQ(st.st_uid, 4321u);
+      EXPECT_EQ(st.st_gid, 4322u);
+    }
     EXPECT_EQ(contents(path), "#!/bin/sh\necho new\n");
   }
 }

@@ -13,7 +13,7 @@ using namespace cv::host;
 
 namespace {
 
-class TempDir : public ::testing::Test {
+class WindowStateFile : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string tmpl = (fs::temp_directory_path() / "cv-window-state-XXXXXX").string();
@@ -98,7 +98,7 @@ TEST(WindowStateJson, WrongShapedRecordsAreLeftOut) {
                   .contains("main"));
 }
 
-TEST_F(TempDir, RoundTripThroughTheFile) {
+TEST_F(WindowStateFile, RoundTripThroughTheFile) {
   const fs::path file = dir_ / ".window-state.json";
   WindowState other = sample();
   other.maximized = false;
@@ -113,7 +113,7 @@ TEST_F(TempDir, RoundTripThroughTheFile) {
   expect_same(loaded.at("other"), saved.at("other"));
 }
 
-TEST_F(TempDir, WriteCreatesTheFolderAndReplacesTheOldFile) {
+TEST_F(WindowStateFile, WriteCreatesTheFolderAndReplacesTheOldFile) {
   const fs::path file = dir_ / "a" / "b" / ".window-state.json";
   ASSERT_EQ(write_window_states(file, {{"main", sample()}}), std::nullopt);
   WindowState moved = sample();
@@ -124,7 +124,7 @@ TEST_F(TempDir, WriteCreatesTheFolderAndReplacesTheOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
-TEST_F(TempDir, WriteReportsAnErrorInsteadOfThrowing) {
+TEST_F(WindowStateFile, WriteReportsAnErrorInsteadOfThrowing) {
   const fs::path blocker = dir_ / "file";
   std::ofstream(blocker) << "x";
   const auto error = write_window_states(blocker / ".window-state.json", {{"main", sample()}});
@@ -132,7 +132,7 @@ TEST_F(TempDir, WriteReportsAnErrorInsteadOfThrowing) {
   EXPECT_NE(error->find("os error"), std::string::npos) << *error;
 }
 
-TEST_F(TempDir, MissingOrCorruptFileMeansNoSavedState) {
+TEST_F(WindowStateFile, MissingOrCorruptFileMeansNoSavedState) {
   EXPECT_TRUE(read_window_states(dir_ / "missing.json").empty());
   EXPECT_TRUE(read_window_states(dir_).empty());  // a folder, not a file
   const fs::path corrupt = dir_ / "corrupt.json";

@@ -1,0 +1,57 @@
+// The screenshot on Windows: PowerShell copies the virtual screen into a PNG and reports
+// its size as "{width}x{height}".
+#include "desktop_automation.h"
+#include "fs_path_text.h"
+#include "powershell_runner.h"
+
+#include <optional>
+#include <system_error>
+
+namespace cv::commands {
+namespace {
+
+constexpr const char* kScreenshotScript =
+    "Add-Type -AssemblyName System.Windows.Forms,System.Drawing; "
+    "$b=[System.Windows.Forms.SystemInformation]::VirtualScreen; "
+    "$bmp=New-Object System.Drawing.Bitmap $b.Width,$b.Height; "
+    "$g=[System.Drawing.Graphics]::FromImage($bmp); "
+    "$g.CopyFromScreen($b.X,$b.Y,0,0,$bmp.Size); "
+    "$bmp.Save((CvArg 'CV_SHOT_PATH'),[System.Drawing.Imaging.ImageFormat]::Png); "
+    "$g.Dispose(); $bmp.Dispose(); Write-Output (\"$($b.Width)x$($b.Height)\")";
+
+std::optional<std::uint32_t> read_u32(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+ScreenGrab grab_screen_png(const std::filesystem::path& png) {
+  const PowerShellResult run = run_powershell(kScreenshotScript, {{"CV_SHOT_PATH", path_as_text(png)}});
+  if (!run.error.empty()) return {run.error};
+  // A report of success is not enough: the picture must be there.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(png, ec)) return {kDesktopCommandFailed};
+
+  ScreenGrab grab;
+  const std::string_view out = run.output;
+  const std::size_t x = out.find('x');
+  if (x != std::string_view::npos) {
+    const auto width = read_u32(out.substr(0, x));
+    const auto height = read_u32(out.substr(x + 1));
+    if (width && height) {
+      grab.width = *width;
+      grab.height = *height;
+    }
+  }
+  return grab;
+}
+
+}  // namespace cv::commands

@@ -1,0 +1,97 @@
+// Running, waiting for and stopping child processes, always with a bound on the wait.
+import { spawn } from "node:child_process";
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `check` (sync or async) until it returns a truthy value, which is returned.
+export async function waitFor(check, { timeoutMs = 15_000, intervalMs = 50, what = "condition" } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (err) {
+      lastError = err;
+    }
+    if (Date.now() >= deadline) {
+      const why = lastError ? ` (last error: ${lastError.message ?? lastError})` : "";
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}${why}`);
+    }
+    await sleep(intervalMs);
+  }
+}
+
+// Runs a command to its end (killed after timeoutMs) and collects its output.
+export function run(cmd, args = [], { env = process.env, timeoutMs = 15_000, input } = {}) {
+  return new Promise((resolve) => {
+    const child = spawn(cmd, args, { env, stdio: ["pipe", "pipe", "pipe"] });
+    let stdout = "";
+    let stderr = "";
+    let timedOut = false;
+    child.stdout.on("data", (d) => (stdout += d));
+    child.stderr.on("data", (d) => (stderr += d));
+    const timer = setTimeout(() => {
+      timedOut = true;
+      child.kill("SIGKILL");
+    }, timeoutMs);
+    child.on("error", (err) => {
+      clearTimeout(timer);
+      resolve({ code: null, signal: null, stdout, stderr: stderr + String(err), timedOut });
+    });
+    child.on("close", (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, stdout, stderr, timedOut });
+    });
+    child.stdin.end(input ?? "");
+  });
+}
+
+// Resolves with { code, signal } when the child has exited (at once if it already has).
+export function exitOf(child) {
+  if (child.exitCode !== null || child.signalCode !== null) {
+    return Promise.resolve({ code: child.exitCode, signal: child.signalCode });
+  }
+  return new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+}
+
+// Waits for the child to exit, at most timeoutMs; resolves null when it did not.
+export async function exitWithin(child, timeoutMs) {
+  let timer;
+  const timeout = new Promise((resolve) => (timer = setTimeout(() => resolve(null), timeoutMs)));
+  try {
+    return await Promise.race([exitOf(child), timeout]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+export function isAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// SIGTERM, then SIGKILL if the process is still there after graceMs.
+export async function stopProcess(child, graceMs = 3_000) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  child.kill("SIGTERM");
+  if ((await exitWithin(child, graceMs)) === null) {
+    child.kill("SIGKILL");
+    await exitWithin(child, graceMs);
+  }
+}
+
+// The same for a process that is not our child (started by another program for us).
+export async function stopPid(pid, graceMs = 3_000) {
+  if (!pid || !isAlive(pid)) return;
+  try { process.kill(pid, "SIGTERM"); } catch { return; }
+  const deadline = Date.now() + graceMs;
+  while (isAlive(pid) && Date.now() < deadline) await sleep(50);
+  if (isAlive(pid)) {
+    try { process.kill(pid, "SIGKILL"); } catch { /* gone */ }
+  }
+}
