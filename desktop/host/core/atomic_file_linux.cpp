@@ -1,6 +1,6 @@
 #include "atomic_file.h"
 
-#include "os_error.h"
+#include "command_outcome.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,7 +15,7 @@ std::optional<std::string> write_all(int fd, std::string_view content) {
     const ssize_t n = ::write(fd, content.data(), content.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return os_error_text(errno);
+      return commands::os_error_text(errno);
     }
     content.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -35,13 +35,13 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& pa
 
   std::string temp = path.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return os_error_text(errno);
+  if (fd < 0) return commands::os_error_text(errno);
 
   // mkstemp creates the file 0600: these files are the user's own.
   auto err = write_all(fd, content);
-  if (!err && ::fsync(fd) != 0) err = os_error_text(errno);
-  if (::close(fd) != 0 && !err) err = os_error_text(errno);
-  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = os_error_text(errno);
+  if (!err && ::fsync(fd) != 0) err = commands::os_error_text(errno);
+  if (::close(fd) != 0 && !err) err = commands::os_error_text(errno);
+  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = commands::os_error_text(errno);
   if (err) {
     ::unlink(temp.c_str());
     return err;

@@ -1,6 +1,6 @@
 #include "atomic_file.h"
 
-#include "os_error.h"
+#include "command_outcome.h"
 
 #include <windows.h>
 
@@ -18,13 +18,13 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& pa
   const std::wstring temp = path.wstring() + L".tmp" + std::to_wstring(GetCurrentProcessId());
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return os_error_text(static_cast<int>(GetLastError()));
+  if (file == INVALID_HANDLE_VALUE) return commands::os_error_text(static_cast<int>(GetLastError()));
 
   auto fail = [&](bool close_first) -> std::optional<std::string> {
     const DWORD code = GetLastError();
     if (close_first) CloseHandle(file);
     DeleteFileW(temp.c_str());
-    return os_error_text(static_cast<int>(code));
+    return commands::os_error_text(static_cast<int>(code));
   };
   while (!content.empty()) {
     DWORD written = 0;

@@ -1,7 +1,7 @@
 #include "launch_at_login.h"
 
 #include "app_identity.h"
-#include "os_error.h"
+#include "command_outcome.h"
 
 #include <windows.h>
 
@@ -17,7 +17,7 @@ std::wstring value_name() {
   return std::wstring(name.begin(), name.end());
 }
 
-std::string error_text(LSTATUS status) { return os_error_text(static_cast<int>(status)); }
+std::string error_text(LSTATUS status) { return commands::os_error_text(static_cast<int>(status)); }
 
 // The Run key of a hive opened for writing, or nullptr with the status it failed with.
 HKEY open_for_writing(HKEY hive, LSTATUS& status) {

@@ -1,0 +1,178 @@
+// Starting Corvane Studio for a test: a private home and runtime folder, a private X server
+// and session bus, the app launched directly or through WebKitWebDriver, and everything
+// stopped again afterwards.
+import { spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { startXvfb } from "./xvfb.mjs";
+import { startSessionBus } from "./session-bus.mjs";
+import { startDriver, Session, waitForBridge } from "./webdriver-client.mjs";
+import { waitFor, exitWithin, stopProcess, stopPid } from "./process-utils.mjs";
+
+export const APP_BIN = process.env.CORVANE_BIN ?? "/work/main/build/corvane-studio";
+export const APP_TITLE = "Corvane Studio";
+export const APP_ID = "com.corvane.studio";
+
+// A fresh home with its XDG folders; the runtime folder holds the single-instance lock.
+export function makeHome(label = "home") {
+  const root = mkdtempSync(join(tmpdir(), `cv-e2e-${label}-`));
+  const dirs = {
+    root,
+    home: join(root, "home"),
+    config: join(root, "home/.config"),
+    data: join(root, "home/.local/share"),
+    cache: join(root, "home/.cache"),
+    state: join(root, "home/.local/state"),
+    runtime: join(root, "run"),
+    bin: join(root, "bin"),
+  };
+  for (const d of [dirs.config, dirs.data, dirs.cache, dirs.state, dirs.bin]) mkdirSync(d, { recursive: true });
+  mkdirSync(dirs.runtime, { mode: 0o700 });
+  chmodSync(dirs.runtime, 0o700);
+  return {
+    ...dirs,
+    windowStateFile: join(dirs.config, APP_ID, ".window-state.json"),
+    appDataDir: join(dirs.data, APP_ID),
+    remove: () => rmSync(root, { recursive: true, force: true }),
+  };
+}
+
+// The environment the app runs in: nothing of the caller's desktop session leaks in.
+export function appEnv({ home, display, busAddress, extra = {} }) {
+  const env = {
+    PATH: `${home.bin}:${process.env.PATH ?? "/usr/local/bin:/usr/bin:/bin"}`,
+    HOME: home.home,
+    XDG_CONFIG_HOME: home.config,
+    XDG_DATA_HOME: home.data,
+    XDG_CACHE_HOME: home.cache,
+    XDG_STATE_HOME: home.state,
+    XDG_RUNTIME_DIR: home.runtime,
+    NO_AT_BRIDGE: "1",
+    LANG: process.env.LANG ?? "C.UTF-8",
+    ...extra,
+  };
+  if (display) env.DISPLAY = display;
+  if (busAddress) env.DBUS_SESSION_BUS_ADDRESS = busAddress;
+  return env;
+}
+
+// Starts the app as our child. `stderr()` returns what it wrote so far.
+export function launchApp(env, args = []) {
+  const child = spawn(APP_BIN, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  let stdout = "";
+  let stderr = "";
+  child.stdout.on("data", (d) => (stdout += d));
+  child.stderr.on("data", (d) => (stderr += d));
+  child.on("error", (err) => (stderr += `spawn failed: ${err}`));
+  return { child, pid: child.pid, stdout: () => stdout, stderr: () => stderr, stop: () => stopProcess(child) };
+}
+
+// A launcher that WebKitWebDriver starts as its browser: it runs the app, and records the
+// app's pid and, when it ends, its exit status, so a test can check how the app ended.
+function writeLauncher(home) {
+  const dir = join(home.root, "launcher");
+  mkdirSync(dir, { recursive: true });
+  const path = join(dir, "corvane-under-driver");
+  const pidFile = join(dir, "app.pid");
+  const exitFile = join(dir, "app.exit");
+  const errFile = join(dir, "app.stderr");
+  writeFileSync(
+    path,
+    `#!/bin/sh
+"${APP_BIN}" "$@" 2>>"${errFile}" &
+app=$!
+echo "$app" > "${pidFile}.tmp" && mv "${pidFile}.tmp" "${pidFile}"
+trap 'kill -TERM "$app" 2>/dev/null' TERM INT
+wait "$app"
+status=$?
+echo "$status" > "${exitFile}.tmp" && mv "${exitFile}.tmp" "${exitFile}"
+exit "$status"
+`,
+    { mode: 0o755 },
+  );
+  return {
+    path,
+    pid: () => (existsSync(pidFile) ? Number(readFileSync(pidFile, "utf8")) : null),
+    exitStatus: () => (existsSync(exitFile) ? Number(readFileSync(exitFile, "utf8")) : null),
+    stderr: () => (existsSync(errFile) ? readFileSync(errFile, "utf8") : ""),
+  };
+}
+
+// One desktop for a test file: Xvfb (bare, no window manager), a session bus, a home.
+export async function startDesktop({ width = 1920, height = 1200, label } = {}) {
+  const cleanups = [];
+  const desktop = {
+    xvfb: null,
+    bus: null,
+    async stop() {
+      for (const fn of cleanups.reverse()) {
+        try {
+          await fn();
+        } catch {
+          /* keep stopping the rest */
+        }
+      }
+      cleanups.length = 0;
+    },
+    defer(fn) {
+      cleanups.push(fn);
+    },
+  };
+  try {
+    desktop.xvfb = await startXvfb({ width, height });
+    cleanups.push(() => desktop.xvfb.stop());
+    desktop.bus = await startSessionBus();
+    cleanups.push(() => desktop.bus.stop());
+  } catch (err) {
+    await desktop.stop();
+    throw err;
+  }
+  // A private home per call; removed with the desktop.
+  desktop.newHome = (name = label ?? "app") => {
+    const home = makeHome(name);
+    cleanups.push(() => home.remove());
+    return home;
+  };
+  desktop.env = (home, extra) => appEnv({ home, display: desktop.xvfb.display, busAddress: desktop.bus.address, extra });
+  // Starts the app directly; it is stopped with the desktop if the test has not ended it.
+  desktop.launch = (home, { args = [], extra } = {}) => {
+    const app = launchApp(desktop.env(home, extra), args);
+    cleanups.push(() => app.stop());
+    return app;
+  };
+  // Starts WebKitWebDriver and, through it, the app; resolves once the page has its bridge.
+  desktop.launchUnderDriver = async (home, { extra } = {}) => {
+    const env = desktop.env(home, { CORVANE_ALLOW_AUTOMATION: "1", ...extra });
+    const launcher = writeLauncher(home);
+    const driver = await startDriver({ env });
+    cleanups.push(() => driver.stop());
+    cleanups.push(() => stopPid(launcher.pid()));
+    let session;
+    try {
+      session = await Session.create(driver, { binary: launcher.path });
+    } catch (err) {
+      throw new Error(`${err.message}\n--- driver:\n${driver.log()}\n--- app:\n${launcher.stderr()}`);
+    }
+    cleanups.push(() => session.delete());
+    await waitForBridge(session);
+    return {
+      session,
+      driver,
+      appPid: launcher.pid,
+      exitStatus: launcher.exitStatus,
+      stderr: launcher.stderr,
+      // Waits (bounded) for the app to end; resolves its exit status.
+      waitForExit: async (timeoutMs = 15_000) => {
+        const ended = await waitFor(() => (launcher.exitStatus() !== null ? { status: launcher.exitStatus() } : null), {
+          timeoutMs,
+          what: "the app to exit",
+        });
+        return ended.status;
+      },
+    };
+  };
+  return desktop;
+}
+
+export { exitWithin };
