@@ -10,11 +10,13 @@
 #include "web_view_platform.h"
 #include "window_chrome.h"
 
+#include <glib-unix.h>
 #include <glib.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -105,8 +107,15 @@ int runApp(int argc, char** argv) {
   setupApp(*window);
   window->Bind(wxEVT_DESTROY, [window](wxWindowDestroyEvent& e) {
     e.Skip();
-    if (e.GetEventObject() == window) g_main_window = nullptr;
+    if (e.GetEventObject() != window) return;
+    g_main_window = nullptr;
+    // The main window going away ends the app, whatever else (a tray icon) is still open.
+    wxTheApp->ExitMainLoop();
   });
+  // A polite termination request leaves the same way a quit does: state saved, exit 0.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(sig, [](gpointer) -> gboolean { host::exit_process(0); }, nullptr);
+  }
 
   // 4. The event loop; it ends when the last window is gone.
   wxTheApp->OnRun();

@@ -150,7 +150,17 @@ export async function startDesktop({ width = 1920, height = 1200, label } = {}) 
     cleanups.push(() => stopPid(launcher.pid()));
     let session;
     try {
-      session = await Session.create(driver, { binary: launcher.path });
+      // If the app dies before it connects, the driver would wait for it a long time.
+      let watching = true;
+      const appDied = waitFor(() => !watching || launcher.exitStatus() !== null, { timeoutMs: 120_000, intervalMs: 100 })
+        .then(() => {
+          if (watching) throw new Error(`the app exited with status ${launcher.exitStatus()} before the session started`);
+        });
+      try {
+        session = await Promise.race([Session.create(driver, { binary: launcher.path }), appDied]);
+      } finally {
+        watching = false;
+      }
     } catch (err) {
       throw new Error(`${err.message}\n--- driver:\n${driver.log()}\n--- app:\n${launcher.stderr()}`);
     }

@@ -31,7 +31,7 @@ async function request(base, method, path, body, timeoutMs) {
   } catch {
     throw new Error(`WebDriver ${method} ${path}: HTTP ${res.status}, not JSON: ${text.slice(0, 200)}`);
   }
-  if (!res.ok || (json.value && json.value.error)) {
+  if (!res.ok) {
     const v = json.value ?? {};
     const err = new Error(`WebDriver ${method} ${path}: ${v.error ?? res.status}: ${v.message ?? text.slice(0, 200)}`);
     err.webdriverError = v.error;

@@ -1,0 +1,175 @@
+// The page talks to the host through window.__CORVANE_HOST__: commands, permission checks,
+// events, and the page itself as the host serves it.
+import { describe, it, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { startDesktop, APP_BIN } from "./app-session.mjs";
+import { waitForBridge } from "./webdriver-client.mjs";
+
+let desktop;
+let home;
+let app; // { session, ... }
+
+before(async () => {
+  desktop = await startDesktop({ label: "bridge" });
+  home = desktop.newHome("bridge");
+  app = await desktop.launchUnderDriver(home);
+});
+after(async () => {
+  await desktop?.stop();
+});
+
+describe("host commands from the page", () => {
+  it("app_data_dir answers the app's data folder", async () => {
+    const r = await app.session.invoke("app_data_dir", {});
+    assert.equal(r.ok, true, `rejected: ${r.error}`);
+    assert.equal(typeof r.value, "string");
+    assert.ok(r.value.endsWith("com.corvane.studio"), r.value);
+    assert.equal(r.value.replace(/\/$/, ""), home.appDataDir, "under this run's XDG_DATA_HOME");
+  });
+
+  it("fs_read hands the file's text back and an argument error back as a rejection", async () => {
+    const file = join(home.root, "note.txt");
+    const text = "baris satu\nline two ✓ \"quoted\" \\ back\u0000slash\n";
+    writeFileSync(file, text);
+    assert.deepEqual(await app.session.invoke("fs_read", { path: file }), { ok: true, value: text });
+    const bad = await app.session.invoke("fs_read", {});
+    assert.equal(bad.ok, false);
+    assert.equal(typeof bad.error, "string", "the rejection is the error text itself");
+    assert.notEqual(bad.error, "");
+  });
+
+  it("an unknown command is rejected with its name", async () => {
+    assert.deepEqual(await app.session.invoke("nope", {}), { ok: false, error: "Command nope not found" });
+  });
+
+  it("many calls in flight each get their own reply", async () => {
+    const results = await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const host = window.__CORVANE_HOST__;
+       const calls = [];
+       for (let i = 0; i < 50; i++) {
+         calls.push(host.invoke(i % 2 ? "app_data_dir" : "nope" + i, {}).then((v) => ["ok", v], (e) => ["err", e]));
+       }
+       Promise.all(calls).then(done);`,
+    );
+    results.forEach(([kind, value], i) => {
+      if (i % 2) assert.deepEqual([kind, value], ["ok", home.appDataDir]);
+      else assert.deepEqual([kind, value], ["err", `Command nope${i} not found`]);
+    });
+  });
+});
+
+describe("permission set for host-service commands", () => {
+  it("refuses every window-state command and window setters outside the grant", async () => {
+    for (const cmd of [
+      "plugin:window-state|save_window_state",
+      "plugin:window-state|restore_state",
+      "plugin:window-state|filename",
+      "plugin:window|set_title",
+      "plugin:window|set_size",
+      "plugin:window|set_position",
+      "plugin:window|center",
+      "plugin:window|set_fullscreen",
+      "plugin:window|set_decorations",
+      "plugin:webview|create_webview",
+    ]) {
+      assert.deepEqual(await app.session.invoke(cmd, {}), { ok: false, error: `Command ${cmd} not allowed` }, cmd);
+    }
+    // And none of them changed anything.
+    assert.deepEqual(await app.session.invoke("plugin:window|title", {}), { ok: true, value: "Corvane Studio" });
+  });
+
+  it("answers granted queries", async () => {
+    assert.deepEqual(await app.session.invoke("plugin:app|name", {}), { ok: true, value: "Corvane Studio" });
+    assert.deepEqual(await app.session.invoke("plugin:app|version", {}), { ok: true, value: "0.2.0" });
+    assert.deepEqual(await app.session.invoke("plugin:window|is_maximized", {}), { ok: true, value: false });
+    assert.deepEqual(await app.session.invoke("plugin:window|is_decorated", {}), { ok: true, value: false });
+  });
+});
+
+describe("events", () => {
+  it("a listener gets what is emitted, and stops getting it after unlisten", async () => {
+    const seen = await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const host = window.__CORVANE_HOST__;
+       const got = [];
+       host.listen("cv-e2e://ping", (e) => got.push(e)).then(async (unlisten) => {
+         await host.invoke("plugin:event|emit", { event: "cv-e2e://ping", payload: { n: 1, s: "é" } });
+         // An emit's delivery may trail its reply; wait for it, bounded.
+         for (let i = 0; i < 100 && got.length < 1; i++) await new Promise((r) => setTimeout(r, 20));
+         await unlisten();
+         await host.invoke("plugin:event|emit", { event: "cv-e2e://ping", payload: { n: 2 } });
+         await new Promise((r) => setTimeout(r, 300));
+         done(got);
+       }, (e) => done({ listenFailed: e }));`,
+    );
+    assert.deepEqual(seen, [{ event: "cv-e2e://ping", payload: { n: 1, s: "é" } }]);
+  });
+});
+
+describe("the page as served", () => {
+  it("is the app's page at corvane://localhost/ with the bridge in place", async () => {
+    assert.equal(await app.session.url(), "corvane://localhost/");
+    assert.equal(await app.session.title(), "Corvane Studio");
+    const facts = await app.session.execute(
+      `const h = window.__CORVANE_HOST__;
+       return { isDesktop: h.isDesktop, platform: h.platform, frozen: Object.isFrozen(h),
+                root: !!document.getElementById("root"),
+                theme: document.querySelector('meta[name="theme-color"]')?.content };`,
+    );
+    assert.deepEqual(facts, { isDesktop: true, platform: "linux", frozen: true, root: true, theme: "#0b0b0c" });
+  });
+
+  it("serves the build's files byte for byte", async (t) => {
+    const dist = "/work/main/desktop/web/dist";
+    if (!existsSync(join(dist, "index.html"))) return t.skip("no front-end build output to compare with");
+    if (statSync(join(dist, "index.html")).mtimeMs > statSync(APP_BIN).mtimeMs) {
+      return t.skip("front-end output is newer than the app binary");
+    }
+    const served = await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const urls = ["/index.html", ...[...document.querySelectorAll("script[src], link[rel=stylesheet]")]
+         .map((e) => new URL(e.src || e.href).pathname)];
+       Promise.all(urls.map(async (u) => {
+         const res = await fetch(u);
+         const blob = await res.blob();
+         const bytes = new Uint8Array(await blob.arrayBuffer());
+         const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+         return { path: u, status: res.status, length: bytes.length,
+                  sha256: [...digest].map((b) => b.toString(16).padStart(2, "0")).join("") };
+       })).then(done, (e) => done(String(e)));`,
+    );
+    assert.ok(Array.isArray(served), `fetching failed: ${served}`);
+    assert.ok(served.some((f) => f.path.endsWith(".js")), "the page has its script bundle");
+    for (const f of served) {
+      const local = readFileSync(join(dist, f.path));
+      assert.equal(f.status, 200, f.path);
+      assert.equal(f.length, local.length, `${f.path} length`);
+      assert.equal(f.sha256, createHash("sha256").update(local).digest("hex"), `${f.path} content`);
+    }
+    // What the engine made of the answers: an HTML document, a stylesheet it parsed.
+    const kinds = await app.session.execute(
+      `return { doc: document.contentType,
+                css: [...document.styleSheets].filter((s) => s.href).map((s) => s.cssRules.length > 0) };`,
+    );
+    assert.equal(kinds.doc, "text/html");
+    assert.ok(kinds.css.every(Boolean), "every linked stylesheet was parsed as CSS");
+  });
+
+  it("answers an unknown path with the page itself", async () => {
+    await app.session.navigate("corvane://localhost/no/such/route");
+    try {
+      await waitForBridge(app.session);
+      assert.equal(await app.session.title(), "Corvane Studio");
+      assert.equal(await app.session.execute("return !!document.getElementById('root');"), true);
+      const r = await app.session.invoke("app_data_dir", {});
+      assert.equal(r.ok, true, "the bridge works on that page as well");
+    } finally {
+      await app.session.navigate("corvane://localhost/");
+      await waitForBridge(app.session);
+    }
+  });
+});

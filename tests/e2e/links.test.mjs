@@ -1,0 +1,109 @@
+// Links that leave the app go to the system's opener (xdg-open); the page never navigates.
+// A stand-in xdg-open first on PATH records each address it is given.
+import { it, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { startDesktop, APP_TITLE } from "./app-session.mjs";
+import { findWindows } from "./x11.mjs";
+import { waitFor, sleep } from "./process-utils.mjs";
+
+let desktop;
+let app;
+let openedLog;
+
+before(async () => {
+  desktop = await startDesktop({ label: "links" });
+  const home = desktop.newHome("links");
+  openedLog = join(home.root, "xdg-open.log");
+  // One line per call: the number of arguments, a tab, the first argument.
+  writeFileSync(
+    join(home.bin, "xdg-open"),
+    `#!/bin/sh\nprintf '%s\\t%s\\n' "$#" "$1" >> "${openedLog}"\nexit 0\n`,
+    { mode: 0o755 },
+  );
+  app = await desktop.launchUnderDriver(home);
+  // Keep a native message box from ever blocking the page.
+  await app.session.execute("window.alert = () => {}; window.confirm = () => true;");
+});
+after(async () => {
+  await desktop?.stop();
+});
+
+const opened = () =>
+  existsSync(openedLog)
+    ? readFileSync(openedLog, "utf8").split("\n").filter(Boolean).map((l) => l.split("\t"))
+    : [];
+
+// Adds an anchor to the page and clicks it the way the page would see a user's click.
+function clickLink(attrs, { ctrlKey = false, cancelFirst = false } = {}) {
+  return app.session.execute(
+    `const [attrs, ctrlKey, cancelFirst] = arguments;
+     const a = document.createElement("a");
+     for (const [k, v] of Object.entries(attrs)) a.setAttribute(k, v);
+     a.textContent = "link";
+     document.body.appendChild(a);
+     if (cancelFirst) a.addEventListener("click", (e) => e.preventDefault());
+     const event = new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ctrlKey, view: window });
+     const notCancelled = a.dispatchEvent(event);
+     a.remove();
+     return notCancelled;`,
+    [attrs, ctrlKey, cancelFirst],
+  );
+}
+
+async function waitForOpened(url) {
+  await waitFor(() => opened().some(([, u]) => u === url), { timeoutMs: 10_000, what: `xdg-open ${url}` });
+}
+
+it("a target=_blank https link goes to xdg-open as one argument and the page stays put", async () => {
+  const url = "https://example.invalid/x?q=a b&r=$(touch /tmp/nope)";
+  const notCancelled = await clickLink({ href: url, target: "_blank" });
+  assert.equal(notCancelled, false, "the link script cancels the click's own action");
+  const expected = new URL(url).href;
+  await waitForOpened(expected);
+  assert.deepEqual(opened(), [["1", expected]]);
+  assert.equal(await app.session.url(), "corvane://localhost/");
+  assert.equal(await app.session.execute("return document.location.href;"), "corvane://localhost/");
+  assert.equal((await findWindows(desktop.xvfb.display, APP_TITLE)).length, 1, "no second window");
+});
+
+it("hands over mailto links, Ctrl-clicked links and links under <base target=_blank>, nothing else", async () => {
+  const before = opened().length;
+  // Not for the opener: schemes outside the list, a plain click, a click already cancelled.
+  await clickLink({ href: "javascript:void(0)", target: "_blank" });
+  await clickLink({ href: "file:///etc/passwd", target: "_blank" });
+  await clickLink({ href: "https://example.invalid/cancelled", target: "_blank" }, { cancelFirst: true });
+  await clickLink({ href: "#section" }); // same-page anchor, no target
+  // For the opener.
+  await clickLink({ href: "mailto:someone@example.invalid", target: "_blank" });
+  await clickLink({ href: "https://example.invalid/ctrl" }, { ctrlKey: true });
+  await app.session.execute(
+    `const b = document.createElement("base"); b.setAttribute("target", "_blank"); b.id = "cv-e2e-base";
+     document.head.appendChild(b);`,
+  );
+  try {
+    await clickLink({ href: "https://example.invalid/base" });
+  } finally {
+    await app.session.execute("document.getElementById('cv-e2e-base')?.remove();");
+  }
+  for (const u of ["mailto:someone@example.invalid", "https://example.invalid/ctrl", "https://example.invalid/base"]) {
+    await waitForOpened(u);
+  }
+  // The refused ones were clicked first; give a late launch a moment to show up anyway.
+  await sleep(500);
+  const urls = opened().slice(before).map(([, u]) => u).sort();
+  assert.deepEqual(urls, ["https://example.invalid/base", "https://example.invalid/ctrl", "mailto:someone@example.invalid"]);
+  assert.match(await app.session.url(), /^corvane:\/\/localhost\/(#section)?$/);
+});
+
+it("open_url from the page follows the opener's scope", async () => {
+  assert.deepEqual(await app.session.invoke("plugin:opener|open_url", { url: "https://example.invalid/direct" }), {
+    ok: true,
+    value: null,
+  });
+  await waitForOpened("https://example.invalid/direct");
+  const refused = await app.session.invoke("plugin:opener|open_url", { url: "file:///etc/passwd" });
+  assert.equal(refused.ok, false, "a file: address is outside the scope");
+  assert.ok(!opened().some(([, u]) => u.startsWith("file:")), "and never reached xdg-open");
+});
