@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
+#include "bounded_read.h"
 #include "path_text.h"
 #include "utf8_lossy.h"
 
@@ -56,30 +56,15 @@ FileBytes read_file_bytes(const std::string& path, std::optional<std::uint64_t> 
     out.not_regular = true;
     return out;
   }
-  // One byte past the limit tells whether the file is longer, whatever its size said.
-  const std::uint64_t wanted = limit ? *limit + 1 : UINT64_MAX;
-  if (st.st_size > 0) {
-    out.bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(st.st_size) + 1)));
-  }
-  char buffer[65536];
-  while (out.bytes.size() < wanted) {
-    const std::uint64_t room = wanted - out.bytes.size();
-    const std::size_t chunk = room < sizeof buffer ? static_cast<std::size_t>(room) : sizeof buffer;
-    const ssize_t n = ::read(file.fd, buffer, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      out.error = errno;
-      out.bytes.clear();
-      return out;
+  // The size only sizes the buffer: the file may have changed since.
+  const std::uint64_t expected = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return read_bounded(limit, expected, [&file](char* buffer, std::size_t size) -> ChunkRead {
+    for (;;) {
+      const ssize_t n = ::read(file.fd, buffer, size);
+      if (n >= 0) return {static_cast<std::size_t>(n), std::nullopt};
+      if (errno != EINTR) return {0, errno};
     }
-    if (n == 0) break;
-    out.bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (limit && out.bytes.size() > *limit) {
-    out.more = true;
-    out.bytes.resize(static_cast<std::size_t>(*limit));
-  }
-  return out;
+  });
 }
 
 FolderListing list_folder(const std::string& path, std::size_t cap) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "bounded_read.h"
 #include "path_text.h"
 #include "wide_text_windows.h"
 
@@ -50,26 +51,12 @@ FileBytes read_file_bytes(const std::string& path, std::optional<std::uint64_t> 
     out.not_regular = true;
     return out;
   }
-  // One byte past the limit tells whether the file is longer, whatever its size said.
-  const std::uint64_t wanted = limit ? *limit + 1 : UINT64_MAX;
-  char buffer[65536];
-  while (out.bytes.size() < wanted) {
-    const std::uint64_t room = wanted - out.bytes.size();
-    const DWORD chunk = room < sizeof buffer ? static_cast<DWORD>(room) : static_cast<DWORD>(sizeof buffer);
+  // The chunks are at most 64 KiB, so the size fits a DWORD.
+  return read_bounded(limit, 0, [&file](char* buffer, std::size_t size) -> ChunkRead {
     DWORD got = 0;
-    if (!ReadFile(file.h, buffer, chunk, &got, nullptr)) {
-      out.error = last_error();
-      out.bytes.clear();
-      return out;
-    }
-    if (got == 0) break;
-    out.bytes.append(buffer, got);
-  }
-  if (limit && out.bytes.size() > *limit) {
-    out.more = true;
-    out.bytes.resize(static_cast<std::size_t>(*limit));
-  }
-  return out;
+    if (!ReadFile(file.h, buffer, static_cast<DWORD>(size), &got, nullptr)) return {0, last_error()};
+    return {got, std::nullopt};
+  });
 }
 
 FolderListing list_folder(const std::string& path, std::size_t cap) {

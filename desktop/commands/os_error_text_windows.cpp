@@ -1,4 +1,5 @@
 #include "command_outcome.h"
+#include "wide_text_windows.h"
 
 #include <windows.h>
 
@@ -15,9 +16,7 @@ std::string os_error_text(int code) {
               std::to_string(GetLastError()) + ")";
   } else {
     while (len > 0 && (buf[len - 1] == L'\r' || buf[len - 1] == L'\n' || buf[len - 1] == L' ')) --len;
-    const int n = WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(len), nullptr, 0, nullptr, nullptr);
-    message.resize(static_cast<std::size_t>(n));
-    WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(len), message.data(), n, nullptr, nullptr);
+    message = utf8_from_wide(std::wstring_view(buf, len));
   }
   return message + " (os error " + std::to_string(code) + ")";
 }

@@ -1,10 +1,10 @@
 // The screenshot on Windows: PowerShell copies the virtual screen into a PNG and reports
 // its size as "{width}x{height}".
+#include "decimal_text.h"
 #include "desktop_automation.h"
 #include "fs_path_text.h"
 #include "powershell_runner.h"
 
-#include <optional>
 #include <system_error>
 
 namespace cv::commands {
@@ -18,18 +18,6 @@ constexpr const char* kScreenshotScript =
     "$g.CopyFromScreen($b.X,$b.Y,0,0,$bmp.Size); "
     "$bmp.Save((CvArg 'CV_SHOT_PATH'),[System.Drawing.Imaging.ImageFormat]::Png); "
     "$g.Dispose(); $bmp.Dispose(); Write-Output (\"$($b.Width)x$($b.Height)\")";
-
-std::optional<std::uint32_t> read_u32(std::string_view text) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <optional>
 
 namespace cv::commands {
 namespace {
@@ -130,32 +131,41 @@ CommandOutcome key_failure() {
   return store_failure("the key contains a NUL character");
 }
 
-}  // namespace
+// The key's items, searched with `flags`; no items in a locked default collection is a
+// failure rather than "absent".
+struct ItemsOrFailure {
+  ServicePtr service;  // declared first, so it is released after the items
+  ItemListPtr items;
+  std::optional<CommandOutcome> failure;
+};
 
-CommandOutcome read_secret(const std::string& key) {
-  if (!key_fits_attribute(key)) return key_failure();
+ItemsOrFailure find_items(const std::string& key, SecretSearchFlags flags) {
+  if (!key_fits_attribute(key)) return {nullptr, nullptr, key_failure()};
   auto connected = connect_service();
-  if (!connected.service) return connected.failure;
-  SecretService* service = connected.service.get();
+  if (!connected.service) return {nullptr, nullptr, std::move(connected.failure)};
+  ItemsOrFailure out{std::move(connected.service), nullptr, std::nullopt};
 
   auto attrs = attributes_for(key);
   GError* raw = nullptr;
-  // Unlocking may ask the user; an item that stays locked is a failure, never "absent".
-  ItemListPtr items(secret_service_search_sync(
-      service, corvane_schema(), attrs.get(),
-      static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-      &raw));
+  out.items.reset(secret_service_search_sync(out.service.get(), corvane_schema(), attrs.get(), flags, nullptr, &raw));
   ErrorPtr error(raw);
-  if (error) return from_error(error.get());
-
-  if (!items) {
-    if (default_collection_locked(service)) {
-      return access_failure("the default collection is locked");
-    }
-    return CommandOutcome::success(nullptr);
+  if (error) {
+    out.failure = from_error(error.get());
+  } else if (!out.items && default_collection_locked(out.service.get())) {
+    out.failure = access_failure("the default collection is locked");
   }
+  return out;
+}
 
-  auto* item = static_cast<SecretItem*>(items->data);
+}  // namespace
+
+CommandOutcome read_secret(const std::string& key) {
+  // Unlocking may ask the user; an item that stays locked is a failure, never "absent".
+  auto found = find_items(key, static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS));
+  if (found.failure) return std::move(*found.failure);
+  if (!found.items) return CommandOutcome::success(nullptr);
+
+  auto* item = static_cast<SecretItem*>(found.items->data);
   if (secret_item_get_locked(item)) return access_failure("the collection is locked");
   ValuePtr value(secret_item_get_secret(item));
   if (!value) {
@@ -189,25 +199,12 @@ CommandOutcome write_secret(const std::string& key, const std::string& value) {
 }
 
 CommandOutcome erase_secret(const std::string& key) {
-  if (!key_fits_attribute(key)) return key_failure();
-  auto connected = connect_service();
-  if (!connected.service) return connected.failure;
-  SecretService* service = connected.service.get();
-
   // Not secret_service_clear_sync: it passes over locked items and still reports
   // success, which would leave a signed-out session in the store.
-  auto attrs = attributes_for(key);
-  GError* raw = nullptr;
-  ItemListPtr items(secret_service_search_sync(
-      service, corvane_schema(), attrs.get(),
-      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr, &raw));
-  ErrorPtr error(raw);
-  if (error) return from_error(error.get());
-  if (!items && default_collection_locked(service)) {
-    return access_failure("the default collection is locked");
-  }
-  for (GList* node = items.get(); node; node = node->next) {
-    raw = nullptr;
+  auto found = find_items(key, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
+  if (found.failure) return std::move(*found.failure);
+  for (GList* node = found.items.get(); node; node = node->next) {
+    GError* raw = nullptr;
     secret_item_delete_sync(static_cast<SecretItem*>(node->data), nullptr, &raw);
     ErrorPtr delete_error(raw);
     if (delete_error) return from_error(delete_error.get());

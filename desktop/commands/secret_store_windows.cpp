@@ -2,52 +2,31 @@
 // Manager. Target "{key}.com.corvane.studio", user name = key, the value as UTF-16LE
 // without a terminating zero, enterprise persistence.
 #include "secret_store.h"
+#include "unicode_text.h"
+#include "wide_text_windows.h"
 
 #include <windows.h>
 #include <wincred.h>
 
 #include <cstdint>
-#include <vector>
+#include <string>
 
 namespace cv::commands {
 namespace {
 
 constexpr wchar_t kCredentialComment[] = L"Corvane Studio credential store 0.2";
 
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
-
 std::wstring target_for(const std::string& key) {
-  return widen(key + "." + kSecretService);
+  return wide_from_utf8(key + "." + kSecretService);
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// UTF-16LE bytes to UTF-8; false for an odd length or an unpaired surrogate.
+// UTF-16LE bytes to UTF-8; false for an odd length or an unpaired surrogate. Checked
+// here rather than by utf8_from_wide, which would turn a lone surrogate into U+FFFD.
 bool decode_utf16le(const BYTE* bytes, DWORD size, std::string& out) {
   if (size % 2 != 0) return false;
   const DWORD units = size / 2;
+  std::u32string points;
+  points.reserve(units);
   auto unit = [bytes](DWORD i) -> std::uint32_t { return bytes[2 * i] | (bytes[2 * i + 1] << 8); };
   for (DWORD i = 0; i < units; ++i) {
     std::uint32_t c = unit(i);
@@ -60,8 +39,9 @@ bool decode_utf16le(const BYTE* bytes, DWORD size, std::string& out) {
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
       return false;
     }
-    append_utf8(out, c);
+    points.push_back(c);
   }
+  out += encode_utf8(points);
   return true;
 }
 
@@ -101,8 +81,8 @@ CommandOutcome read_secret(const std::string& key) {
 
 CommandOutcome write_secret(const std::string& key, const std::string& value) {
   std::wstring target = target_for(key);
-  std::wstring user = widen(key);
-  std::wstring secret = widen(value);
+  std::wstring user = wide_from_utf8(key);
+  std::wstring secret = wide_from_utf8(value);
   std::wstring comment = kCredentialComment;
 
   // wchar_t is UTF-16LE on Windows, so the string's storage is the blob as it is stored.

@@ -6,6 +6,7 @@
 #include "command_outcome.h"
 #include "exit_cleanup.h"
 #include "shell_process.h"
+#include "wide_text_windows.h"
 
 #include <windows.h>
 
@@ -49,14 +50,6 @@ class Handle {
  private:
   HANDLE h_ = nullptr;
 };
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
 
 struct Reader {
   Handle pipe;
@@ -152,8 +145,8 @@ DWORD start_child(const ShellSpawn& spawn, Pipe& out, Pipe& err, Child& child) {
   // /s with the outer quotes makes cmd run the text between them exactly as given, so
   // quoted arguments inside the command stay intact; /d skips AutoRun macros.
   const std::wstring app = cmd_exe_path();
-  std::wstring line = L"cmd.exe /d /s /c \"" + widen(spawn.command) + L"\"";
-  const std::wstring cwd = spawn.cwd ? widen(*spawn.cwd) : std::wstring();
+  std::wstring line = L"cmd.exe /d /s /c \"" + wide_from_utf8(spawn.command) + L"\"";
+  const std::wstring cwd = spawn.cwd ? wide_from_utf8(*spawn.cwd) : std::wstring();
 
   PROCESS_INFORMATION pi{};
   const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |

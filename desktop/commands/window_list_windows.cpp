@@ -1,9 +1,8 @@
 // list_windows on Windows: the processes with a titled main window, as PowerShell lists them.
+#include "decimal_text.h"
 #include "desktop_automation.h"
 #include "powershell_runner.h"
 #include "unicode_text.h"
-
-#include <optional>
 
 namespace cv::commands {
 namespace {
@@ -11,19 +10,6 @@ namespace {
 constexpr const char* kWindowListScript =
     "Get-Process | Where-Object { $_.MainWindowTitle } | ForEach-Object "
     "{ \"$($_.Id)`t$($_.ProcessName)`t$($_.MainWindowTitle)\" }";
-
-// An unsigned 32-bit decimal number: an optional "+", then digits only.
-std::optional<std::uint32_t> read_u32(std::string_view text) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
 
 }  // namespace
 

@@ -109,7 +109,9 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
       {"plugin:window|close",
        [](MainWindow& w, const Json&, const ReplyFn& r) {
          ok(r);
-         w.request_close();
+         // Not from inside the script-message signal: a window destroyed there waits for
+         // the next GDK event before wx deletes it (nothing wakes its idle handling).
+         w.CallAfter([&w] { w.request_close(); });
        }},
       {"plugin:window|destroy",
        [](MainWindow& w, const Json&, const ReplyFn& r) {

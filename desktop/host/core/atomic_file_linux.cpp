@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include "command_outcome.h"
+#include "parent_folder.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,12 +27,7 @@ std::optional<std::string> write_all(int fd, std::string_view content) {
 
 std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
                                                  std::string_view content) {
-  const std::filesystem::path dir = path.parent_path();
-  std::error_code ec;
-  if (!dir.empty()) {
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
-  }
+  if (auto err = create_parent_folder(path)) return err;
 
   std::string temp = path.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
@@ -47,6 +43,7 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& pa
     return err;
   }
   // Make the rename itself durable; a failure here leaves a correct file, so it is ignored.
+  const std::filesystem::path dir = path.parent_path();
   if (const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

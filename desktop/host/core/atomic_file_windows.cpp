@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include "command_outcome.h"
+#include "parent_folder.h"
 
 #include <windows.h>
 
@@ -8,12 +9,7 @@ namespace cv::host {
 
 std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
                                                  std::string_view content) {
-  const std::filesystem::path dir = path.parent_path();
-  std::error_code ec;
-  if (!dir.empty()) {
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
-  }
+  if (auto err = create_parent_folder(path)) return err;
 
   const std::wstring temp = path.wstring() + L".tmp" + std::to_wstring(GetCurrentProcessId());
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
