@@ -10,8 +10,8 @@ PACKAGES="
   nlohmann-json3-dev libbrotli-dev libicu-dev libsecret-1-dev libcurl4-openssl-dev libsodium-dev
   libx11-dev libxtst-dev libpng-dev libgtest-dev
 
-  xvfb openbox xdotool x11-utils dbus dbus-x11 gnome-keyring webkit2gtk-driver chromium
-  g++-mingw-w64-x86-64 unicode-data imagemagick
+  xvfb openbox xdotool x11-utils dbus gnome-keyring webkit2gtk-driver
+  g++-mingw-w64-x86-64
 "
 
 missing=""

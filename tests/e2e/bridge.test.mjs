@@ -126,9 +126,6 @@ describe("the page as served", () => {
   it("serves the build's files byte for byte", async (t) => {
     const dist = "/work/main/desktop/web/dist";
     if (!existsSync(join(dist, "index.html"))) return t.skip("no front-end build output to compare with");
-    if (statSync(join(dist, "index.html")).mtimeMs > statSync(APP_BIN).mtimeMs) {
-      return t.skip("front-end output is newer than the app binary");
-    }
     const served = await app.session.executeAsync(
       `const done = arguments[arguments.length - 1];
        const urls = ["/index.html", ...[...document.querySelectorAll("script[src], link[rel=stylesheet]")]
@@ -138,15 +135,24 @@ describe("the page as served", () => {
          const blob = await res.blob();
          const bytes = new Uint8Array(await blob.arrayBuffer());
          const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
-         return { path: u, status: res.status, length: bytes.length,
+         return { path: u, status: res.status, length: bytes.length, type: res.headers.get("content-type"),
                   sha256: [...digest].map((b) => b.toString(16).padStart(2, "0")).join("") };
        })).then(done, (e) => done(String(e)));`,
     );
     assert.ok(Array.isArray(served), `fetching failed: ${served}`);
+    // The page names its files by content hash: a rebuilt front end with a different page
+    // than the one embedded only means the binary has not been rebuilt since.
+    const localPage = readFileSync(join(dist, "index.html"));
+    const pageDiffers = served[0].sha256 !== createHash("sha256").update(localPage).digest("hex");
+    if (pageDiffers && statSync(join(dist, "index.html")).mtimeMs > statSync(APP_BIN).mtimeMs) {
+      return t.skip("the front-end build changed after the app binary was built");
+    }
     assert.ok(served.some((f) => f.path.endsWith(".js")), "the page has its script bundle");
     for (const f of served) {
       const local = readFileSync(join(dist, f.path));
       assert.equal(f.status, 200, f.path);
+      const ext = f.path.slice(f.path.lastIndexOf("."));
+      assert.equal(f.type, { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" }[ext], `${f.path} type`);
       assert.equal(f.length, local.length, `${f.path} length`);
       assert.equal(f.sha256, createHash("sha256").update(local).digest("hex"), `${f.path} content`);
     }

@@ -25,7 +25,7 @@ export async function waitFor(check, { timeoutMs = 15_000, intervalMs = 50, what
 // Runs a command to its end (killed after timeoutMs) and collects its output.
 export function run(cmd, args = [], { env = process.env, timeoutMs = 15_000, input } = {}) {
   return new Promise((resolve) => {
-    const child = spawn(cmd, args, { env, stdio: ["pipe", "pipe", "pipe"] });
+    const child = spawn(cmd, args, { env, stdio: [input === undefined ? "ignore" : "pipe", "pipe", "pipe"] });
     let stdout = "";
     let stderr = "";
     let timedOut = false;
@@ -43,7 +43,10 @@ export function run(cmd, args = [], { env = process.env, timeoutMs = 15_000, inp
       clearTimeout(timer);
       resolve({ code, signal, stdout, stderr, timedOut });
     });
-    child.stdin.end(input ?? "");
+    if (input !== undefined) {
+      child.stdin.on("error", () => {}); // the command may end without reading it
+      child.stdin.end(input);
+    }
   });
 }
 
