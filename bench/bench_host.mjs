@@ -2,7 +2,7 @@
 // Host figures for Corvane Studio on a private Xvfb: cold start, bridge round trips, idle
 // memory. Prints numbers only; it asserts nothing.
 //   node bench/bench_host.mjs [--runs N] [--calls N]
-// CORVANE_BIN overrides the app binary (default /work/main/build/corvane-studio).
+// CORVANE_BIN overrides the app binary (default build/corvane-studio in this checkout).
 import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { extname, join, normalize } from "node:path";

@@ -64,7 +64,9 @@ TEST_F(FsEdit, EditedFileKeepsItsModeAndOwner) {
   const bool can_chown = ::geteuid() == 0;
   for (const mode_t mode : {0755u, 0640u, 04750u}) {
     const std::string path = put("run.sh", "#!/bin/sh\necho old\n");
-    if (can_chown) ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    if (can_chown) {
+      ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    }
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     const CommandOutcome out = fs_edit({path, "old", "new", std::nullopt, std::nullopt});
     ASSERT_TRUE(out.ok) << out.error;

@@ -5,12 +5,15 @@ import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { startXvfb } from "./xvfb.mjs";
 import { startSessionBus } from "./session-bus.mjs";
 import { startDriver, Session, waitForBridge } from "./webdriver-client.mjs";
 import { waitFor, exitWithin, stopProcess, stopPid } from "./process-utils.mjs";
 
-export const APP_BIN = process.env.CORVANE_BIN ?? "/work/main/build/corvane-studio";
+// The checkout this file lives in: tests/e2e/ is two levels down.
+export const REPO_ROOT = fileURLToPath(new URL("../../", import.meta.url));
+export const APP_BIN = process.env.CORVANE_BIN ?? join(REPO_ROOT, "build", "corvane-studio");
 export const APP_TITLE = "Corvane Studio";
 export const APP_ID = "com.corvane.studio";
 

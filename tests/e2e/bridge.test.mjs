@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { startDesktop, APP_BIN } from "./app-session.mjs";
+import { startDesktop, APP_BIN, REPO_ROOT } from "./app-session.mjs";
 import { waitForBridge } from "./webdriver-client.mjs";
 
 let desktop;
@@ -124,7 +124,7 @@ describe("the page as served", () => {
   });
 
   it("serves the build's files byte for byte", async (t) => {
-    const dist = "/work/main/desktop/web/dist";
+    const dist = join(REPO_ROOT, "desktop", "web", "dist");
     if (!existsSync(join(dist, "index.html"))) return t.skip("no front-end build output to compare with");
     const served = await app.session.executeAsync(
       `const done = arguments[arguments.length - 1];
