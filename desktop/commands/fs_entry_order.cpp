@@ -2,7 +2,7 @@
 
 namespace cv::commands {
 
-bool entry_comes_before(const SortableEntry& a, const SortableEntry& b) {
+bool compare_fs_entries(const SortableEntry& a, const SortableEntry& b) {
   if (a.is_dir != b.is_dir) return a.is_dir;
   // std::string compares as unsigned bytes (char_traits<char>::lt), as the order needs.
   return a.lower_name < b.lower_name;

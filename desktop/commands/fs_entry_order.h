@@ -10,6 +10,6 @@ struct SortableEntry {
   std::string lower_name;  // unicode_lower of the name, computed once per entry
 };
 
-bool entry_comes_before(const SortableEntry& a, const SortableEntry& b);
+bool compare_fs_entries(const SortableEntry& a, const SortableEntry& b);
 
 }  // namespace cv::commands

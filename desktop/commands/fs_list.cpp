@@ -28,7 +28,7 @@ CommandOutcome fs_list(const FsListArgs& args) {
   std::vector<std::size_t> order(listing.entries.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return entry_comes_before(keys[a], keys[b]); });
+                   [&](std::size_t a, std::size_t b) { return compare_fs_entries(keys[a], keys[b]); });
 
   Json entries = Json::array();
   for (const std::size_t i : order) {

@@ -58,7 +58,8 @@ std::wstring quote_argument(const std::wstring& arg) {
     if (c == L'\\') {
       ++backslashes;
     } else if (c == L'"') {
-      out.append(backslashes * 2 + 1, L'\\');
+      // The run is already written once: one more copy doubles it, plus the quote's escape.
+      out.append(backslashes + 1, L'\\');
       out += L'"';
       backslashes = 0;
       continue;

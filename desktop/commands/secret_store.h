@@ -12,6 +12,8 @@ inline constexpr const char* kSecretNotUtf8Text = "Data is not UTF-8 encoded";
 inline constexpr const char* kSecretNoEntryText = "No matching entry found in secure storage";
 inline constexpr const char* kSecretAccessPrefix = "Couldn't access platform secure storage: ";
 inline constexpr const char* kSecretFailurePrefix = "Platform secure storage failure: ";
+// A key with a NUL would be cut short by the store and could reach another key's entry.
+inline constexpr const char* kSecretKeyHasNul = "the key contains a NUL character";
 
 // success(string) or success(null) when the key has no entry.
 CommandOutcome read_secret(const std::string& key);

@@ -128,7 +128,7 @@ bool default_collection_locked(SecretService* service) {
 }
 
 CommandOutcome key_failure() {
-  return store_failure("the key contains a NUL character");
+  return store_failure(kSecretKeyHasNul);
 }
 
 // The key's items, searched with `flags`; no items in a locked default collection is a

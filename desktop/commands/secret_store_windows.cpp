@@ -16,6 +16,12 @@ namespace {
 
 constexpr wchar_t kCredentialComment[] = L"Corvane Studio credential store 0.2";
 
+bool key_has_nul(const std::string& key) { return key.find('\0') != std::string::npos; }
+
+CommandOutcome key_failure() {
+  return CommandOutcome::failure(std::string(kSecretFailurePrefix) + kSecretKeyHasNul);
+}
+
 std::wstring target_for(const std::string& key) {
   return wide_from_utf8(key + "." + kSecretService);
 }
@@ -64,6 +70,7 @@ CommandOutcome from_system_error(DWORD code) {
 }  // namespace
 
 CommandOutcome read_secret(const std::string& key) {
+  if (key_has_nul(key)) return key_failure();
   const std::wstring target = target_for(key);
   PCREDENTIALW credential = nullptr;
   if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
@@ -80,6 +87,7 @@ CommandOutcome read_secret(const std::string& key) {
 }
 
 CommandOutcome write_secret(const std::string& key, const std::string& value) {
+  if (key_has_nul(key)) return key_failure();
   std::wstring target = target_for(key);
   std::wstring user = wide_from_utf8(key);
   std::wstring secret = wide_from_utf8(value);
@@ -103,6 +111,7 @@ CommandOutcome write_secret(const std::string& key, const std::string& value) {
 }
 
 CommandOutcome erase_secret(const std::string& key) {
+  if (key_has_nul(key)) return key_failure();
   const std::wstring target = target_for(key);
   if (CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0)) return CommandOutcome::success(nullptr);
   const DWORD code = GetLastError();

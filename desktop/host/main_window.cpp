@@ -66,7 +66,8 @@ MainWindow::MainWindow(const config::AppConfig& config)
   SetMinClientSize(FromDIP(wxSize(wc.min_width, wc.min_height)));
   SetClientSize(FromDIP(wxSize(wc.width, wc.height)));
   Centre();
-  normal_position_ = GetPosition();
+  normal_position_ = earlier_position_ = GetPosition();
+  normal_size_ = earlier_size_ = GetSize();
 
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::on_close, this);
   Bind(wxEVT_SIZE, &MainWindow::on_size, this);
@@ -85,13 +86,15 @@ void MainWindow::show_and_restore() {
       const WindowState s = fit_onto_monitors(it->second, monitors);
       if (s.width > 0 && s.height > 0) SetSize(wxSize(s.width, s.height));
       SetPosition(wxPoint(s.maximized ? s.prev_x : s.x, s.maximized ? s.prev_y : s.y));
-      normal_position_ = GetPosition();
+      normal_position_ = earlier_position_ = GetPosition();
+      normal_size_ = earlier_size_ = GetSize();
       maximize = s.maximized;
     }
   }
+  apply_frameless_hints(this);
   // Always shown: a state saved while hidden to the tray must not start the app invisible.
   Show();
-  allow_all_window_functions(this);
+  apply_frameless_hints(this);
   if (maximize) Maximize(true);
   update_border();
 }
@@ -124,15 +127,21 @@ void MainWindow::save_state() {
   if (!file) return;
   WindowStates states = read_window_states(*file);
   WindowState s;
-  const wxSize size = IsMaximized() ? GetSize() : GetSize();
-  s.width = size.GetWidth();
-  s.height = size.GetHeight();
+  s.maximized = IsMaximized();
   const wxPoint pos = GetPosition();
+  const wxSize size = GetSize();
+  // A maximized window is saved with its restored size and position, so un-maximizing after
+  // the next start gives back the window the user had. Window managers move and resize a
+  // window before they announce that it is maximized, so the last "normal" geometry seen may
+  // be the maximized one; then the one before it is the restored one.
+  const wxPoint restored_position = normal_position_ == pos ? earlier_position_ : normal_position_;
+  const wxSize restored_size = normal_size_ == size ? earlier_size_ : normal_size_;
+  s.width = s.maximized ? restored_size.GetWidth() : size.GetWidth();
+  s.height = s.maximized ? restored_size.GetHeight() : size.GetHeight();
   s.x = pos.x;
   s.y = pos.y;
-  s.maximized = IsMaximized();
-  s.prev_x = s.maximized ? normal_position_.x : pos.x;
-  s.prev_y = s.maximized ? normal_position_.y : pos.y;
+  s.prev_x = s.maximized ? restored_position.x : pos.x;
+  s.prev_y = s.maximized ? restored_position.y : pos.y;
   s.visible = IsShown();
   s.decorated = false;
   s.fullscreen = IsFullScreen();
@@ -152,6 +161,12 @@ void MainWindow::on_close(wxCloseEvent& event) {
 
 void MainWindow::on_size(wxSizeEvent& event) {
   event.Skip();
+  if (in_normal_state()) {
+    if (const wxSize size = GetSize(); size != normal_size_) {
+      earlier_size_ = normal_size_;
+      normal_size_ = size;
+    }
+  }
   update_border();
   if (bridge_) {
     const wxSize size = GetClientSize();
@@ -159,10 +174,17 @@ void MainWindow::on_size(wxSizeEvent& event) {
   }
 }
 
+bool MainWindow::in_normal_state() const { return !IsMaximized() && !IsIconized() && !IsFullScreen(); }
+
 void MainWindow::on_move(wxMoveEvent& event) {
   event.Skip();
-  if (!IsMaximized() && !IsIconized()) normal_position_ = GetPosition();
+  if (!in_normal_state()) return;
+  if (const wxPoint pos = GetPosition(); pos != normal_position_) {
+    earlier_position_ = normal_position_;
+    normal_position_ = pos;
+  }
 }
+
 
 void MainWindow::update_border() {
   if (!border_ || !border_->GetSizer() || !web_view_) return;

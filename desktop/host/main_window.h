@@ -35,6 +35,7 @@ class MainWindow : public wxFrame {
   void on_close(wxCloseEvent& event);
   void on_size(wxSizeEvent& event);
   void on_move(wxMoveEvent& event);
+  bool in_normal_state() const;
   void on_border_mouse(wxMouseEvent& event);
   void update_border();
 
@@ -42,7 +43,12 @@ class MainWindow : public wxFrame {
   wxPanel* border_ = nullptr;
   wxWebView* web_view_ = nullptr;
   std::unique_ptr<Bridge> bridge_;
-  wxPoint normal_position_;  // the position before maximize
+  // The restored placement, saved with a maximized window, and the one before it (see
+  // save_state).
+  wxPoint normal_position_;
+  wxSize normal_size_;
+  wxPoint earlier_position_;
+  wxSize earlier_size_;
   bool state_saved_ = false;
 };
 

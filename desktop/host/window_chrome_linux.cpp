@@ -42,9 +42,15 @@ void prefer_dark_theme() {
     g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
 }
 
-void allow_all_window_functions(wxTopLevelWindow* window) {
-  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(gtk_window_of(window))))
+void apply_frameless_hints(wxTopLevelWindow* window) {
+  GtkWidget* widget = GTK_WIDGET(gtk_window_of(window));
+  // Realized here so the hints are in place before the window is mapped: a window manager
+  // that sees them only later draws its frame first and moves the window when it drops it.
+  gtk_widget_realize(widget);
+  if (GdkWindow* gdk = gtk_widget_get_window(widget)) {
+    gdk_window_set_decorations(gdk, static_cast<GdkWMDecoration>(0));
     gdk_window_set_functions(gdk, GDK_FUNC_ALL);
+  }
 }
 
 void begin_move_drag(wxTopLevelWindow* window) {

@@ -27,7 +27,7 @@ WPARAM hit_test_for(ResizeEdge edge) {
 
 void prefer_dark_theme() {}
 
-void allow_all_window_functions(wxTopLevelWindow*) {}
+void apply_frameless_hints(wxTopLevelWindow*) {}
 
 void begin_move_drag(wxTopLevelWindow* window) {
   ReleaseCapture();

@@ -35,7 +35,7 @@ class FsList : public FsTestFolder {};
 
 TEST_F(FsList, OrdersFoldersFirstThenLowerCasedNamesAsBytes) {
   for (const char* name : {"b.txt", "A.txt", "_x.txt", "10.txt", "~z.txt", "f.txt", "\xC3\x89.txt", "i~.txt",
-                           "\xC4\xB0.txt"}) {
+                           "\xC4\xB0.txt", ".hidden"}) {
     put(name, "");
   }
   std::filesystem::create_directory(at("Zeta"));
@@ -43,10 +43,12 @@ TEST_F(FsList, OrdersFoldersFirstThenLowerCasedNamesAsBytes) {
 
   const CommandOutcome out = fs_list({dir_, std::nullopt, std::nullopt});
   ASSERT_TRUE(out.ok) << out.error;
-  // É sorts after every ASCII name; İ lower-cases to i plus a combining dot (CC 87),
-  // which sorts after "i~" -- a one-to-one mapping would put it first.
-  EXPECT_EQ(names_of(out), (std::vector<std::string>{"alpha", "Zeta", "10.txt", "_x.txt", "A.txt", "b.txt", "f.txt",
-                                                     "i~.txt", "\xC4\xB0.txt", "~z.txt", "\xC3\x89.txt"}));
+  // Hidden names are listed like any other ("." sorts before digits). É sorts after every
+  // ASCII name; İ lower-cases to i plus a combining dot (CC 87), which sorts after "i~" --
+  // a one-to-one mapping would put it first.
+  EXPECT_EQ(names_of(out),
+            (std::vector<std::string>{"alpha", "Zeta", ".hidden", "10.txt", "_x.txt", "A.txt", "b.txt", "f.txt",
+                                      "i~.txt", "\xC4\xB0.txt", "~z.txt", "\xC3\x89.txt"}));
 }
 
 TEST(FsEntryOrder, LowerCasingUsesFullMappingsAndFinalSigma) {
@@ -58,11 +60,11 @@ TEST(FsEntryOrder, LowerCasingUsesFullMappingsAndFinalSigma) {
   // ΟΔΟΣ ends in final sigma (CF 82), so it sorts before a name ending in medial σ (CF 83).
   const SortableEntry upper{false, unicode_lower("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3")};
   const SortableEntry medial{false, unicode_lower("\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83")};
-  EXPECT_TRUE(entry_comes_before(upper, medial));
-  EXPECT_FALSE(entry_comes_before(medial, upper));
+  EXPECT_TRUE(compare_fs_entries(upper, medial));
+  EXPECT_FALSE(compare_fs_entries(medial, upper));
   // Equal after lower-casing: neither comes first.
-  EXPECT_FALSE(entry_comes_before({false, unicode_lower("Readme")}, {false, unicode_lower("README")}));
-  EXPECT_TRUE(entry_comes_before({true, "z"}, {false, "a"}));
+  EXPECT_FALSE(compare_fs_entries({false, unicode_lower("Readme")}, {false, unicode_lower("README")}));
+  EXPECT_TRUE(compare_fs_entries({true, "z"}, {false, "a"}));
 }
 
 TEST_F(FsList, EntryRecordsComeFromTheLinkItselfAndJoinThePathOnce) {

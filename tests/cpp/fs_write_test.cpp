@@ -40,6 +40,29 @@ TEST_F(FsWrite, WritesCreatesFoldersAndReportsTheResult) {
   EXPECT_EQ(entry_count(dir_), 4u) << "a temporary file was left behind";
 }
 
+TEST_F(FsWrite, CreatedFollowsLinksAndTheLinkItselfIsReplaced) {
+  struct Case {
+    std::string link;
+    std::string points_to;
+    bool created;
+  };
+  const Case cases[] = {
+      {"to-file.txt", "kept.txt", false},     // the link's target exists
+      {"dangling.txt", "nowhere.txt", true},  // its facts cannot be read through the link
+  };
+  put("kept.txt", "old");
+  for (const Case& c : cases) {
+    std::filesystem::create_symlink(c.points_to, at(c.link));
+    const CommandOutcome out = fs_write({at(c.link), "new", std::nullopt});
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.value["created"], c.created) << c.link;
+    EXPECT_FALSE(std::filesystem::is_symlink(at(c.link))) << c.link;
+    EXPECT_EQ(contents(at(c.link)), "new");
+  }
+  EXPECT_EQ(contents(at("kept.txt")), "old");
+  EXPECT_FALSE(std::filesystem::exists(at("nowhere.txt")));
+}
+
 TEST_F(FsWrite, TooLargeContentTouchesNothing) {
   EXPECT_EQ(failure_of(fs_write({at("missing/x.txt"), std::string(2097153, 'z'), std::nullopt})),
             "Isi file melebihi 2 MB.");

@@ -183,6 +183,20 @@ TEST(SecretStore, StoredBytesThatAreNotUtf8FailTheRead) {
   expect_ok(secret_delete({key}));
 }
 
+// Cut at its NUL, the key would name the plain key's entry.
+TEST(SecretStore, KeyWithNulNeverReachesAnotherKey) {
+  REQUIRE_SESSION_BUS();
+  const std::string key = test_key("nul");
+  expect_ok(secret_set({key, "plain"}));
+  const std::string with_nul = key + std::string("\0tail", 5);
+  const std::string refusal = "Platform secure storage failure: the key contains a NUL character";
+  EXPECT_EQ(secret_get({with_nul}).error, refusal);
+  EXPECT_EQ(secret_set({with_nul, "other"}).error, refusal);
+  EXPECT_EQ(secret_delete({with_nul}).error, refusal);
+  EXPECT_EQ(expect_ok(secret_get({key})), "plain");
+  expect_ok(secret_delete({key}));
+}
+
 TEST(SecretStore, LockedKeyringFailsInsteadOfReadingAsAbsent) {
   REQUIRE_SESSION_BUS();
   EXPECT_EQ(run_isolated("LockedKeyring", true, nullptr), 0);

@@ -6,7 +6,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { startXvfb } from "./xvfb.mjs";
+import { startXvfb, startWindowManager } from "./xvfb.mjs";
 import { startSessionBus } from "./session-bus.mjs";
 import { startDriver, Session, waitForBridge } from "./webdriver-client.mjs";
 import { waitFor, exitWithin, stopProcess, stopPid } from "./process-utils.mjs";
@@ -102,8 +102,9 @@ exit "$status"
   };
 }
 
-// One desktop for a test file: Xvfb (bare, no window manager), a session bus, a home.
-export async function startDesktop({ width = 1920, height = 1200, label } = {}) {
+// One desktop for a test file: Xvfb (bare unless `windowManager` asks for openbox), a session
+// bus, a home.
+export async function startDesktop({ width = 1920, height = 1200, label, windowManager = false } = {}) {
   const cleanups = [];
   const desktop = {
     xvfb: null,
@@ -125,6 +126,10 @@ export async function startDesktop({ width = 1920, height = 1200, label } = {}) 
   try {
     desktop.xvfb = await startXvfb({ width, height });
     cleanups.push(() => desktop.xvfb.stop());
+    if (windowManager) {
+      const wm = await startWindowManager(desktop.xvfb.display);
+      cleanups.push(() => wm.stop());
+    }
     desktop.bus = await startSessionBus();
     cleanups.push(() => desktop.bus.stop());
   } catch (err) {

@@ -36,19 +36,19 @@ const opened = () =>
     : [];
 
 // Adds an anchor to the page and clicks it the way the page would see a user's click.
-function clickLink(attrs, { ctrlKey = false, cancelFirst = false } = {}) {
+function clickLink(attrs, { cancelFirst = false, ...mouse } = {}) {
   return app.session.execute(
-    `const [attrs, ctrlKey, cancelFirst] = arguments;
+    `const [attrs, mouse, cancelFirst] = arguments;
      const a = document.createElement("a");
      for (const [k, v] of Object.entries(attrs)) a.setAttribute(k, v);
      a.textContent = "link";
      document.body.appendChild(a);
      if (cancelFirst) a.addEventListener("click", (e) => e.preventDefault());
-     const event = new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ctrlKey, view: window });
+     const event = new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ...mouse, view: window });
      const notCancelled = a.dispatchEvent(event);
      a.remove();
      return notCancelled;`,
-    [attrs, ctrlKey, cancelFirst],
+    [attrs, mouse, cancelFirst],
   );
 }
 
@@ -68,32 +68,46 @@ it("a target=_blank https link goes to xdg-open as one argument and the page sta
   assert.equal((await findWindows(desktop.xvfb.display, APP_TITLE)).length, 1, "no second window");
 });
 
-it("hands over mailto links, Ctrl-clicked links and links under <base target=_blank>, nothing else", async () => {
+it("hands over mailto and tel links, Ctrl- and Shift-clicked links and links under <base target=_blank>, nothing else", async () => {
   const before = opened().length;
   // Not for the opener: schemes outside the list, a plain click, a click already cancelled.
   await clickLink({ href: "javascript:void(0)", target: "_blank" });
   await clickLink({ href: "file:///etc/passwd", target: "_blank" });
   await clickLink({ href: "https://example.invalid/cancelled", target: "_blank" }, { cancelFirst: true });
   await clickLink({ href: "#section" }); // same-page anchor, no target
+  // Meta or Alt held, or not the primary button: left to the page.
+  await clickLink({ href: "https://example.invalid/meta", target: "_blank" }, { metaKey: true });
+  await clickLink({ href: "https://example.invalid/alt", target: "_blank" }, { altKey: true });
+  await clickLink({ href: "https://example.invalid/middle", target: "_blank" }, { button: 1 });
   // For the opener.
   await clickLink({ href: "mailto:someone@example.invalid", target: "_blank" });
   await clickLink({ href: "https://example.invalid/ctrl" }, { ctrlKey: true });
+  await clickLink({ href: "tel:+6221555", target: "_blank" }, { shiftKey: true });
   await app.session.execute(
     `const b = document.createElement("base"); b.setAttribute("target", "_blank"); b.id = "cv-e2e-base";
      document.head.appendChild(b);`,
   );
   try {
     await clickLink({ href: "https://example.invalid/base" });
+    // An anchor's own target, even an empty one, wins over the base element's.
+    await clickLink({ href: "https://example.invalid/own-empty-target", target: "" });
+    await clickLink({ href: "https://example.invalid/own-self-target", target: "_self" });
   } finally {
     await app.session.execute("document.getElementById('cv-e2e-base')?.remove();");
   }
-  for (const u of ["mailto:someone@example.invalid", "https://example.invalid/ctrl", "https://example.invalid/base"]) {
+  const expected = [
+    "https://example.invalid/base",
+    "https://example.invalid/ctrl",
+    "mailto:someone@example.invalid",
+    "tel:+6221555",
+  ];
+  for (const u of expected) {
     await waitForOpened(u);
   }
   // The refused ones were clicked first; give a late launch a moment to show up anyway.
   await sleep(500);
   const urls = opened().slice(before).map(([, u]) => u).sort();
-  assert.deepEqual(urls, ["https://example.invalid/base", "https://example.invalid/ctrl", "mailto:someone@example.invalid"]);
+  assert.deepEqual(urls, expected);
   assert.match(await app.session.url(), /^corvane:\/\/localhost\/(#section)?$/);
 });
 

@@ -52,6 +52,14 @@ export async function sizeHints(display, id) {
   return { raw: r.stdout, min: min ? [Number(min[1]), Number(min[2])] : null };
 }
 
+// The frame a window manager draws around the window: [left, right, top, bottom], or null
+// while it has not said.
+export async function frameExtents(display, id) {
+  const r = await run("xprop", ["-id", String(id), "_NET_FRAME_EXTENTS"], { env: xenv(display), timeoutMs: 5_000 });
+  const m = /=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)/.exec(r.stdout);
+  return m ? m.slice(1).map(Number) : null;
+}
+
 export async function moveAndResize(display, id, { x, y, width, height }) {
   const r = await run(
     "xdotool",

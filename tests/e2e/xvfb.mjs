@@ -46,3 +46,25 @@ async function xdpyinfoOk(n) {
   const r = await run("xdpyinfo", ["-display", `:${n}`], { timeoutMs: 5_000 });
   return r.code === 0;
 }
+
+// Openbox on a running server, for what only a window manager does (frames, maximize).
+// Resolves once it has announced itself on the root window.
+export async function startWindowManager(display) {
+  const child = spawn("openbox", [], { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
+  let exited = false;
+  child.on("exit", () => (exited = true));
+  try {
+    await waitFor(
+      async () => {
+        if (exited) throw new Error("openbox exited before it managed the screen");
+        const r = await run("xprop", ["-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], { timeoutMs: 5_000 });
+        return r.code === 0 && /window id #/.test(r.stdout);
+      },
+      { timeoutMs: 10_000, what: `openbox on ${display}` },
+    );
+  } catch (err) {
+    await stopProcess(child);
+    throw err;
+  }
+  return { process: child, stop: () => stopProcess(child) };
+}

@@ -84,7 +84,9 @@
   });
 
   // Drag regions: a press on an element marked data-drag-region moves the window once the
-  // pointer moves; a double press toggles maximize, exactly once per double click.
+  // pointer moves; a double press toggles maximize, exactly once per double click. The move
+  // starts on the first motion, not on the press: a window-manager move grabs the pointer,
+  // and the page would then never see the release that makes the next press a double click.
   let dragArmed = false;
   document.addEventListener("mousedown", function (e) {
     dragArmed = false;
@@ -111,8 +113,9 @@
     if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
     const a = e.target instanceof Element ? e.target.closest("a") : null;
     if (!a || !a.href) return;
+    // The anchor's own target attribute, even an empty one, wins over the base element's.
     const base = document.querySelector("base[target]");
-    const target = a.getAttribute("target") || (base ? base.getAttribute("target") : "");
+    const target = a.hasAttribute("target") ? a.getAttribute("target") : base ? base.getAttribute("target") : "";
     if (!(target === "_blank" || e.ctrlKey || e.shiftKey)) return;
     let url;
     try { url = new URL(a.href, document.baseURI); } catch (err) { return; }

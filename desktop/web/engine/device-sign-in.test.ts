@@ -1,6 +1,15 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { startFakeService, type FakeService } from "../../../tests/fake-service/index.js";
-import { base64Url, createDeviceSignIn, newVerifier, sha256Base64Url, type DeviceCode } from "./device-sign-in";
+import {
+  base64Url,
+  createDeviceSignIn,
+  deviceDescription,
+  newVerifier,
+  openInBrowser,
+  sha256Base64Url,
+  type DeviceCode,
+} from "./device-sign-in";
+import { installFakeHost, removeFakeHost } from "./testing/fake-host";
 import { setCurrentLang } from "../ui/lang/translate";
 
 let service: FakeService;
@@ -112,5 +121,38 @@ describe("sign-in against the service", () => {
     const empty: DeviceCode = { ...first, verifier: "", userCode: "" };
     expect(await attempt.poll(empty)).toEqual({ status: "pending" });
     expect(JSON.parse(bodyOf("/api/desktop/token")).verifier).toBe(second.verifier);
+  });
+});
+
+describe("device description and browser", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    removeFakeHost();
+  });
+
+  test.each([
+    ["Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Edg/120.0", "Windows"],
+    ["Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15", "Desktop"],
+    ["Mozilla/5.0 (windows nt 10.0)", "Desktop"],
+  ])("user agent %j reports os %s", (userAgent, os) => {
+    vi.stubGlobal("navigator", { userAgent });
+    expect(deviceDescription()).toEqual({ deviceName: "Corvane Studio", os, appVersion: "0.2.0" });
+  });
+
+  test("in the shell the host opener gets the address; its refusal reaches the caller as plain text", async () => {
+    const host = installFakeHost((_name, args) => {
+      if (String(args?.url).startsWith("file:")) throw "Not allowed to open url file:///etc";
+      return null;
+    });
+    await openInBrowser("https://svc.example.com/device?code=AB-CD");
+    expect(host.calls).toEqual([{ name: "plugin:opener|open_url", args: { url: "https://svc.example.com/device?code=AB-CD" } }]);
+    await expect(openInBrowser("file:///etc")).rejects.toBe("Not allowed to open url file:///etc");
+  });
+
+  test("outside the shell a new browsing context opens without opener or referrer", async () => {
+    const open = vi.fn();
+    vi.stubGlobal("open", open);
+    await openInBrowser("https://svc.example.com/device");
+    expect(open).toHaveBeenCalledWith("https://svc.example.com/device", "_blank", "noopener,noreferrer");
   });
 });

@@ -37,6 +37,7 @@ describe("routeRequest", () => {
     ["id", "apa itu REST?", 0, "ask", "Pertanyaan umum, cukup jawaban langsung.", []],
     ["en", "apa itu REST?", 1, "ask", "The request has attachments that should be read first.", []],
     ["en", "reverse\nengineer the firmware", 0, "reverse", "The request involves authorized binary analysis.", ["surface"]],
+    ["en", "\u0085 reverse\u0085engineer the firmware", 0, "reverse", "The request involves authorized binary analysis.", ["surface"]],
     ["en", "floor plan", 0, "plan", "The request asks for a plan or design.", []],
     ["en", "plans", 0, "ask", "General question, a direct answer is enough.", []],
     ["en", "rebuild the index", 0, "agent", "The request asks for a change or implementation.", []],

@@ -182,8 +182,9 @@ export function reverseSubagents(): SubagentSpec[] {
   ];
 }
 
+/** Runs of Unicode white space (NEL included, which `\s` misses) become one blank. */
 function prepare(text: string): string {
-  return text.replace(/\s+/g, " ").trim();
+  return text.replace(/\p{White_Space}+/gu, " ").replace(/^ | $/g, "");
 }
 
 export function isComplex(prepared: string, attachmentCount: number): boolean {

@@ -193,6 +193,17 @@ describe("service calls of a run", () => {
     expect(h.message().steps).toHaveLength(8);
   });
 
+  test("a long result: the step keeps 6,000 characters, the model gets 12,000", async () => {
+    // fs_list is the one tool whose own text is not cut.
+    installFakeHost(() => [{ name: "n".repeat(20_000), path: "p", is_dir: false, size: 1 }]);
+    enqueue({ toolCall: { tool: "fs_list", args: {} } }, { content: "ok" }, { content: "Final." });
+    const h = start({});
+    await h.done;
+    const text = "C:\\proj\\.\n[file] " + "n".repeat(20_000) + " (1 B)";
+    expect(h.message().steps?.[0].output).toBe(text.slice(0, 6000));
+    expect(followUps(chats()[1])[1].content).toBe("Hasil alat fs_list:\n" + text.slice(0, 12_000));
+  });
+
   test("a failing tool becomes an error step and the model hears why", async () => {
     enqueue({ toolCall: { tool: "fs_read", args: { path: "D:\\x" } } }, { content: "ok" }, { content: "Final." });
     const h = start({});
@@ -318,6 +329,18 @@ describe("subagents", () => {
     );
     // 30 from the subagents (no price fallback for them) + 1000×400 + 500×1600 per million for the answer.
     expect(h.message().creditsMilli).toBe(30 + 1200);
+  });
+
+  test("a long brief is kept cut in its row but reaches every tool-loop call whole", async () => {
+    const long = "b".repeat(5000);
+    enqueue({ content: long }, { content: "short", delayMs: 100 }, { toolCall: { tool: "fs_read", args: { path: "a" } } }, { content: "ok" }, { content: "Final." });
+    const h = start({ prompt: review });
+    await h.done;
+    const row = h.message().subagents!.find((s) => s.output?.startsWith("b"))!;
+    expect(row.output).toBe(long.slice(0, 4000));
+    const sent = chats().slice(2);
+    expect(sent.map((c) => c.stream)).toEqual([false, false, true]);
+    for (const chat of sent) expect(system(chat)).toContain("### " + row.title + "\n" + long + "\n\n### ");
   });
 
   test("a failing subagent is marked failed and the run goes on", async () => {

@@ -201,6 +201,15 @@ describe("chat calls", () => {
     expect(body).toMatchObject({ stream: true, stream_options: { include_usage: true }, max_tokens: 77 });
   });
 
+  test("a 2xx stream answer without a body is a 502 with the empty-response text; an empty body is an empty answer", async () => {
+    const { client } = clientFor();
+    service.control.enqueue("chat", { status: 204 }, { raw: [], usage: null });
+    const error = await client.streamChat(chatThread(), "ask", "m", { onDelta: () => {} }).catch((e) => e);
+    expect(error).toBeInstanceOf(ApiError);
+    expect([error.status, error.message, error.code]).toEqual([502, "The AI response was empty.", "error"]);
+    expect(await client.streamChat(chatThread(), "ask", "m", { onDelta: () => {} })).toEqual({ content: "", usage: null });
+  });
+
   test("a stream error mid-answer fails with 502 after the pieces before it", async () => {
     const { client } = clientFor();
     service.control.enqueue("chat", { content: "abc", chunks: ["a", "b"], streamError: "Upstream down" });

@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { join, sep } from "node:path";
 import { installFakeHost, removeFakeHost, type FakeHost } from "./testing/fake-host";
 import { setCurrentLang } from "../ui/lang/translate";
-import { runTool } from "./tool-runtime";
+import { clipText, runTool } from "./tool-runtime";
 import type { ToolContext } from "./tool-types";
 
 const ask: ToolContext = { workspace: "C:\\proj", mode: "ask" };
@@ -21,6 +21,15 @@ async function outcome(tool: string, args: Record<string, unknown>, ctx: ToolCon
 afterEach(() => {
   removeFakeHost();
   setCurrentLang("id");
+});
+
+test.each([
+  ["trimmed first", "  abc \n", 3, "abc"],
+  ["exactly at the limit, no marker", "x".repeat(6000), undefined, "x".repeat(6000)],
+  ["one over the default limit", "x".repeat(6001), undefined, "x".repeat(6000) + "\n\n[... dipotong ...]"],
+  ["a given limit", " abcdef ", 4, "abcd\n\n[... dipotong ...]"],
+])("clipText: %s", (_name, text, limit, clipped) => {
+  expect(clipText(text, limit)).toBe(clipped);
 });
 
 test("outside the desktop shell every tool fails with the local-only text", async () => {
