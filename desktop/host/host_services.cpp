@@ -43,6 +43,16 @@ ReplyFn on_ui_thread(ReplyFn reply) {
   return [reply](bool success, const std::string& json) { wxTheApp->CallAfter([=] { reply(success, json); }); };
 }
 
+// Opens the target with the system's handler when the scope allows it; the answer comes
+// once the handler has started (or failed), on the UI thread.
+void open_in_scope(const std::string& target, std::optional<std::string> (*check)(const std::string&),
+                   const ReplyFn& reply) {
+  if (auto refused = check(target)) return fail(reply, *refused);
+  launch_system_opener(target, [reply = on_ui_thread(reply)](std::optional<std::string> error) {
+    error ? fail(reply, *error) : ok(reply);
+  });
+}
+
 std::string executable_path() { return wxStandardPaths::Get().GetExecutablePath().utf8_string(); }
 
 const std::map<std::string, Handler, std::less<>>& handlers() {
@@ -155,21 +165,9 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
        }},
       // opener
       {"plugin:opener|open_url",
-       [](MainWindow&, const Json& a, const ReplyFn& r) {
-         const std::string url = string_arg(a, "url");
-         if (auto refused = check_url_scope(url)) return fail(r, *refused);
-         launch_system_opener(url, [reply = on_ui_thread(r)](std::optional<std::string> error) {
-           error ? fail(reply, *error) : ok(reply);
-         });
-       }},
+       [](MainWindow&, const Json& a, const ReplyFn& r) { open_in_scope(string_arg(a, "url"), check_url_scope, r); }},
       {"plugin:opener|open_path",
-       [](MainWindow&, const Json& a, const ReplyFn& r) {
-         const std::string path = string_arg(a, "path");
-         if (auto refused = check_path_scope(path)) return fail(r, *refused);
-         launch_system_opener(path, [reply = on_ui_thread(r)](std::optional<std::string> error) {
-           error ? fail(reply, *error) : ok(reply);
-         });
-       }},
+       [](MainWindow&, const Json& a, const ReplyFn& r) { open_in_scope(string_arg(a, "path"), check_path_scope, r); }},
       // process
       {"plugin:process|exit",
        [](MainWindow&, const Json& a, const ReplyFn&) {

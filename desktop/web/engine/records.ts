@@ -70,6 +70,13 @@ export function appendStep(threads: Thread[], threadId: string, messageId: strin
   return mapMessage(threads, threadId, messageId, (message) => ({ ...message, steps: [...(message.steps ?? []), step] }), false);
 }
 
+// The list with the row of that id patched; the same list when no row has it, so a patch
+// aimed at a missing row changes nothing downstream.
+function patchById<T extends { id: string }>(rows: T[] | undefined, id: string, patch: Partial<T>): T[] | undefined {
+  if (!rows?.some((row) => row.id === id)) return rows;
+  return rows.map((row) => (row.id === id ? { ...row, ...patch } : row));
+}
+
 export function patchStep(
   threads: Thread[],
   threadId: string,
@@ -82,8 +89,8 @@ export function patchStep(
     threadId,
     messageId,
     (message) => {
-      if (!message.steps?.some((step) => step.id === stepId)) return message;
-      return { ...message, steps: message.steps.map((step) => (step.id === stepId ? { ...step, ...patch } : step)) };
+      const steps = patchById<ToolStep>(message.steps, stepId, patch);
+      return steps === message.steps ? message : { ...message, steps };
     },
     false,
   );
@@ -101,11 +108,8 @@ export function patchSubagent(
     threadId,
     messageId,
     (message) => {
-      if (!message.subagents?.some((run) => run.id === subagentId)) return message;
-      return {
-        ...message,
-        subagents: message.subagents.map((run) => (run.id === subagentId ? { ...run, ...patch } : run)),
-      };
+      const subagents = patchById<SubagentRun>(message.subagents, subagentId, patch);
+      return subagents === message.subagents ? message : { ...message, subagents };
     },
     false,
   );
