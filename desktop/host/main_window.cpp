@@ -185,7 +185,6 @@ void MainWindow::on_move(wxMoveEvent& event) {
   }
 }
 
-
 void MainWindow::update_border() {
   if (!border_ || !border_->GetSizer() || !web_view_) return;
   const int border = IsMaximized() || IsFullScreen() ? 0 : kBorder;

@@ -13,14 +13,23 @@ namespace cv::host {
 namespace {
 
 HANDLE g_mutex = nullptr;
+
+std::wstring wide_identifier() {
+  const std::string id = config::kIdentifier;  // ASCII
+  return std::wstring(id.begin(), id.end());
+}
+
+// One pipe per logon session, like the session-local mutex.
 std::wstring pipe_name() {
-  return L"\\\\.\\pipe\\com.corvane.studio-" + std::to_wstring(WTSGetActiveConsoleSessionId());
+  DWORD session = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &session);
+  return L"\\\\.\\pipe\\" + wide_identifier() + L"-" + std::to_wstring(session);
 }
 
 }  // namespace
 
 InstanceRole claim_single_instance() {
-  g_mutex = CreateMutexW(nullptr, TRUE, L"Local\\com.corvane.studio");
+  g_mutex = CreateMutexW(nullptr, TRUE, (L"Local\\" + wide_identifier()).c_str());
   if (g_mutex && GetLastError() != ERROR_ALREADY_EXISTS) return InstanceRole::Primary;
   if (g_mutex) CloseHandle(g_mutex);
   g_mutex = nullptr;

@@ -1,22 +1,19 @@
 #include "run_app.h"
 
 #include "app_config.h"
-#include "app_identity.h"
 #include "main_window.h"
 #include "process_control.h"
+#include "process_setup.h"
 #include "setup_app.h"
 #include "single_instance.h"
 #include "ui_thread.h"
 #include "web_view_platform.h"
 #include "window_chrome.h"
 
-#include <glib-unix.h>
-#include <glib.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -71,8 +68,7 @@ int runApp(int argc, char** argv) {
   // 1. Single instance first: a later launch only reveals the running window.
   if (host::claim_single_instance() == host::InstanceRole::Secondary) return 0;
 
-  // The program name decides where WebKit keeps web storage ($XDG_DATA_HOME/<prgname>).
-  g_set_prgname(config::kIdentifier);
+  set_process_identity();
 
   // 2. The configuration: constants only, built here on the main thread.
   std::optional<config::AppConfig> app_config;
@@ -112,10 +108,7 @@ int runApp(int argc, char** argv) {
     // The main window going away ends the app, whatever else (a tray icon) is still open.
     wxTheApp->ExitMainLoop();
   });
-  // A polite termination request leaves the same way a quit does: state saved, exit 0.
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    g_unix_signal_add(sig, [](gpointer) -> gboolean { host::exit_process(0); }, nullptr);
-  }
+  quit_on_termination_requests();
 
   // 4. The event loop; it ends when the last window is gone.
   wxTheApp->OnRun();

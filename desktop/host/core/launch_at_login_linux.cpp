@@ -4,7 +4,7 @@
 #include "app_paths.h"
 #include "atomic_file.h"
 #include "desktop_entry.h"
-#include "error_code_text.h"
+#include "command_outcome.h"
 
 #include <fstream>
 #include <string_view>
@@ -55,7 +55,7 @@ std::optional<std::string> disable() {
   if (!entry) return kNoConfigDir;
   std::error_code ec;
   std::filesystem::remove(*entry, ec);  // false without error when it was not there
-  if (ec) return error_code_text(ec);
+  if (ec) return commands::os_error_text(ec.value());
   return std::nullopt;
 }
 
@@ -65,7 +65,7 @@ EnabledQuery is_enabled() {
   std::error_code ec;
   const auto status = std::filesystem::status(*entry, ec);
   if (ec && status.type() != std::filesystem::file_type::not_found)
-    return {false, error_code_text(ec)};
+    return {false, commands::os_error_text(ec.value())};
   if (!std::filesystem::is_regular_file(status)) return {false, std::nullopt};
   std::ifstream in(*entry);
   if (!in) return {false, "cannot read " + entry->string()};

@@ -1,6 +1,6 @@
 #include "parent_folder.h"
 
-#include "error_code_text.h"
+#include "command_outcome.h"
 
 namespace cv::host {
 
@@ -9,7 +9,7 @@ std::optional<std::string> create_parent_folder(const std::filesystem::path& pat
   if (dir.empty()) return std::nullopt;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) return error_code_text(ec);
+  if (ec) return commands::os_error_text(ec.value());
   return std::nullopt;
 }
 
