@@ -1,6 +1,6 @@
 #include "fs_path_text.h"
 
-#include "utf8_lossy.h"
+#include "text/utf8_lossy.h"
 
 namespace cv::commands {
 

@@ -1,6 +1,6 @@
 #include "fs_path_text.h"
 
-#include "wide_text_windows.h"
+#include "text/wide_text_windows.h"
 
 namespace cv::commands {
 

@@ -1,5 +1,5 @@
 #include "opener.h"
-#include "wide_text_windows.h"
+#include "text/wide_text_windows.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "window_title_match.h"
+#include "desktop/window_title_match.h"
 
 namespace cv::commands {
 namespace {

@@ -7,7 +7,7 @@
 #include <png.h>
 
 #include "command_bodies.h"
-#include "x11_client_windows.h"
+#include "desktop/x11_client_windows.h"
 
 namespace cv::commands {
 namespace {

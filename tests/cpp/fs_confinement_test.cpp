@@ -4,7 +4,7 @@
 
 #include "command_bodies.h"
 #include "fs_test_folder.h"
-#include "path_confinement.h"
+#include "files/path_confinement.h"
 
 namespace cv::commands {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "command_bodies.h"
-#include "fs_entry_order.h"
+#include "files/fs_entry_order.h"
 #include "fs_test_folder.h"
-#include "unicode_lower.h"
+#include "text/unicode_lower.h"
 
 namespace cv::commands {
 namespace {

@@ -1,7 +1,7 @@
 // shell_run on Linux: exit codes, output capture and its cap, the working folder, the
 // time limit with the process group, and background processes that keep the pipes.
 #include "command_bodies.h"
-#include "shell_process.h"
+#include "shell/shell_process.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "builtin_skills.h"
+#include "skills/builtin_skills.h"
 #include "command_bodies.h"
 #include "desktop_test_session.h"
-#include "skill_front_matter.h"
+#include "skills/skill_front_matter.h"
 
 namespace cv::commands {
 namespace {

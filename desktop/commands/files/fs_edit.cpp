@@ -1,0 +1,79 @@
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "command_bodies.h"
+#include "files/file_io.h"
+#include "files/file_read_texts.h"
+#include "files/file_replace.h"
+#include "files/path_confinement.h"
+#include "text/utf8_lossy.h"
+
+namespace cv::commands {
+namespace {
+
+struct EditedText {
+  std::size_t occurrences = 0;
+  std::string text;  // built only when the edit goes ahead
+};
+
+// Non-overlapping occurrences from the start; replacements are never searched again.
+EditedText apply_text_edit(std::string_view text, std::string_view old_piece, std::string_view new_piece,
+                           bool replace_all) {
+  EditedText out;
+  for (std::size_t at = text.find(old_piece); at != std::string_view::npos;
+       at = text.find(old_piece, at + old_piece.size())) {
+    ++out.occurrences;
+  }
+  if (out.occurrences == 0 || (out.occurrences > 1 && !replace_all)) return out;
+  out.text.reserve(text.size() + out.occurrences * new_piece.size());
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(old_piece); at != std::string_view::npos;
+       at = text.find(old_piece, at + old_piece.size())) {
+    out.text.append(text.substr(copied, at - copied));
+    out.text.append(new_piece);
+    copied = at + old_piece.size();
+  }
+  out.text.append(text.substr(copied));
+  return out;
+}
+
+CommandOutcome apply_edit(const std::string& path, const FsEditArgs& args) {
+  if (args.oldString.empty()) return CommandOutcome::failure("old_string tidak boleh kosong.");
+
+  // The new contents replace the file that the path finally names, so a link stays a link.
+  const RealPath real = real_path(path);
+  if (real.error != 0) return CommandOutcome::failure(os_error_text(real.error));
+  const FileBytes file = read_file_bytes(real.path, std::nullopt);
+  if (file.not_regular) return CommandOutcome::failure(kNotRegularFileText);
+  if (file.error != 0) return CommandOutcome::failure(os_error_text(file.error));
+  if (!is_valid_utf8(file.bytes)) return CommandOutcome::failure("stream did not contain valid UTF-8");
+
+  const bool replace_all = args.replaceAll.value_or(false);
+  const EditedText edited = apply_text_edit(file.bytes, args.oldString, args.newString, replace_all);
+  if (edited.occurrences == 0) return CommandOutcome::failure("old_string tidak ditemukan di file.");
+  if (edited.occurrences > 1 && !replace_all) {
+    return CommandOutcome::failure("old_string muncul " + std::to_string(edited.occurrences) +
+                                   " kali. Perpanjang potongannya atau kirim replace_all.");
+  }
+  if (const int error = rewrite_file_keeping_attributes(real.path, edited.text)) {
+    return CommandOutcome::failure(os_error_text(error));
+  }
+  return CommandOutcome::success(
+      Json{{"path", args.path}, {"replacements", static_cast<std::uint64_t>(replace_all ? edited.occurrences : 1)}});
+}
+
+}  // namespace
+
+CommandOutcome fs_edit(const FsEditArgs& args) {
+  const ConfinedPath target = confine_to_root(args.path, args.root);
+  if (target.refusal) return CommandOutcome::failure(*target.refusal);
+  try {
+    return apply_edit(target.path, args);
+  } catch (const std::bad_alloc&) {
+    // A file too large to hold twice: refused, the file untouched.
+    return CommandOutcome::failure(os_error_text(kOutOfMemoryError));
+  }
+}
+
+}  // namespace cv::commands

@@ -1,0 +1,33 @@
+#include <algorithm>
+#include <string>
+
+#include "command_bodies.h"
+#include "files/file_io.h"
+#include "files/file_limits.h"
+#include "files/file_read_texts.h"
+#include "files/path_confinement.h"
+#include "text/utf8_lossy.h"
+
+namespace cv::commands {
+
+CommandOutcome fs_read(const FsReadArgs& args) {
+  const ConfinedPath target = confine_to_root(args.path, args.root);
+  if (target.refusal) return CommandOutcome::failure(*target.refusal);
+
+  const PathFacts facts = path_facts(target.path);
+  if (facts.error != 0) return CommandOutcome::failure(os_error_text(facts.error));
+  if (facts.kind == PathKind::folder) return CommandOutcome::failure("Path ini adalah folder, bukan file.");
+  if (facts.kind == PathKind::other) return CommandOutcome::failure(kNotRegularFileText);
+
+  const std::uint64_t cap = args.maxBytes ? std::min(*args.maxBytes, kHostFileLimit) : kFsReadDefaultMaxBytes;
+  // Only cap + 1 bytes are read: enough to know whether the note is due.
+  const FileBytes file = read_file_bytes(target.path, cap);
+  if (file.not_regular) return CommandOutcome::failure(kNotRegularFileText);
+  if (file.error != 0) return CommandOutcome::failure(os_error_text(file.error));
+
+  std::string text = utf8_lossy(file.bytes);
+  if (file.more) text += "\n\n[... dipotong pada " + std::to_string(cap) + " byte ...]";
+  return CommandOutcome::success(std::move(text));
+}
+
+}  // namespace cv::commands

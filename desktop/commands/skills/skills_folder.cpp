@@ -1,0 +1,90 @@
+// skills_dir, list_skills and app_data_dir: the skills folder in the application-data
+// folder, restored with the built-in skills before it is shown or listed.
+#include "app_paths.h"
+#include "skills/builtin_skills.h"
+#include "command_bodies.h"
+#include "fs_path_text.h"
+#include "skills/skill_front_matter.h"
+#include "text/unicode_lower.h"
+#include "text/utf8_lossy.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace cv::commands {
+namespace {
+
+struct SkillRecord {
+  std::string id;
+  SkillHeading heading;
+  std::string content;
+  std::string sort_key;
+};
+
+std::optional<std::string> read_utf8_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || !is_valid_utf8(bytes)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+CommandOutcome app_data_dir() {
+  const auto dir = cv::paths::app_data_dir();
+  if (!dir) return CommandOutcome::failure("unknown path");
+  return CommandOutcome::success(path_as_text(*dir));
+}
+
+CommandOutcome skills_dir() { return install_builtin_skills(); }
+
+CommandOutcome list_skills() {
+  const SkillsFolder folder = ensure_skills_folder();
+  if (!folder.error.empty()) return CommandOutcome::failure(folder.error);
+
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder.path, ec);
+  if (ec) return CommandOutcome::failure(os_error_text(ec.value()));
+
+  std::vector<SkillRecord> skills;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::error_code entry_ec;
+    const std::filesystem::path& entry = it->path();
+    if (!std::filesystem::is_directory(entry, entry_ec) || entry_ec) continue;
+    // Only a regular file can be read whole; a folder named SKILL.md is no skill.
+    const std::filesystem::path file = entry / "SKILL.md";
+    if (std::filesystem::is_directory(file, entry_ec)) continue;
+    auto text = read_utf8_file(file);
+    if (!text) continue;
+    SkillRecord record;
+    record.id = path_as_text(entry.filename());
+    record.heading = read_skill_heading(*text, record.id);
+    record.content = std::move(*text);
+    record.sort_key = unicode_lower(record.heading.name);
+    skills.push_back(std::move(record));
+  }
+
+  // Byte order of the lower-cased UTF-8 names; ties keep the listing order.
+  std::stable_sort(skills.begin(), skills.end(),
+                   [](const SkillRecord& a, const SkillRecord& b) { return a.sort_key < b.sort_key; });
+
+  Json result = Json::array();
+  for (SkillRecord& s : skills) {
+    Json entry = Json::object();
+    entry["id"] = s.id;
+    entry["name"] = s.heading.name;
+    entry["description"] = s.heading.description;
+    entry["content"] = std::move(s.content);
+    result.push_back(std::move(entry));
+  }
+  return CommandOutcome::success(std::move(result));
+}
+
+}  // namespace cv::commands
