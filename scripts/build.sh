@@ -2,5 +2,7 @@
 # Builds the interface and the executable into build/ (build/corvane-studio).
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The automation switch is stated every time: CMake keeps cached options, and the test script
+# builds test builds in the same folder.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCV_TEST_BUILD=OFF >/dev/null
 cmake --build build -j"$(nproc)"

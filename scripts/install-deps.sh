@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES="
   build-essential cmake pkg-config git ca-certificates
-  libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev libegl-dev
   nlohmann-json3-dev libbrotli-dev libicu-dev libsecret-1-dev libcurl4-openssl-dev libsodium-dev
   libx11-dev libxtst-dev libpng-dev libgtest-dev
 

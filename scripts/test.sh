@@ -28,7 +28,7 @@ export DISPLAY=":$display_num"
 export NO_AT_BRIDGE=1
 
 step "Build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCV_TEST_BUILD=ON >/dev/null
 cmake --build build -j"$jobs"
 
 step "C++ unit tests"

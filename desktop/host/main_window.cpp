@@ -47,6 +47,8 @@ MainWindow::MainWindow(const config::AppConfig& config)
   WebViewHooks hooks;
   hooks.on_message = [this](const std::string& text) { bridge_->on_message(text); };
   hooks.on_page_committed = [this] { bridge_->on_page_committed(); };
+  // A crashed page listens to nothing any more: a close request then closes the window.
+  hooks.on_page_gone = [this] { bridge_->on_page_committed(); };
   hooks.on_open_external = [](const std::string& url) {
     if (!check_url_scope(url)) launch_system_opener(url, [](std::optional<std::string>) {});
   };

@@ -14,6 +14,7 @@ extern char** environ;
 namespace cv::host {
 void exit_process(int code) {
   run_exit_steps();
+  release_single_instance();
   _exit(code);
 }
 

@@ -15,7 +15,8 @@ InstanceRole claim_single_instance();
 // Primary only: `on_reveal` runs on a background thread for every later launch.
 void listen_for_later_launches(std::function<void()> on_reveal);
 
-// Drops the lock and the listener (before a relaunch, so the new process becomes primary).
+// Drops the listener, removes its socket, then drops the lock (on exit, and before a
+// relaunch so the new process becomes primary).
 void release_single_instance();
 
 }  // namespace cv::host

@@ -1,6 +1,7 @@
 // Liveness comes from an flock on a per-user lock file: the kernel drops it when the holder
 // dies, so a crash or a reused PID never blocks the next start. Later launches talk to the
-// holder over a Unix socket in the same private folder.
+// holder over a Unix socket in the same private folder: the session's runtime folder, or a
+// folder of our own under the temporary folder when that one is missing or not private.
 #include "single_instance.h"
 
 #include "app_identity.h"
@@ -24,16 +25,26 @@ namespace {
 
 int g_lock_fd = -1;
 int g_listen_fd = -1;
+std::string g_socket_path;  // removed on exit, while the lock still says it is ours
 
-std::string runtime_folder() {
-  if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir == '/') return dir;
-  // No runtime dir: a private folder of our own.
-  std::string dir = "/tmp/" + std::string(config::kIdentifier) + "-" + std::to_string(getuid());
+// A folder only this user can enter: a real folder (not a link), owned by us, mode 0700.
+bool is_private_folder(const std::string& dir) {
+  struct stat st{};
+  return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+         (st.st_mode & 07777) == 0700;
+}
+
+// Our own folder under the temporary folder, for when the session's runtime folder is
+// missing or unusable. Empty when even that cannot be had safely.
+std::string private_folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
+  const std::string dir = base + "/" + config::kIdentifier + "-" + std::to_string(getuid());
   mkdir(dir.c_str(), 0700);
   struct stat st{};
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return {};
-  chmod(dir.c_str(), 0700);
-  return dir;
+  if ((st.st_mode & 07777) != 0700) chmod(dir.c_str(), 0700);
+  return is_private_folder(dir) ? dir : std::string();
 }
 
 std::string lock_path(const std::string& dir) { return dir + "/" + config::kIdentifier + ".lock"; }
@@ -73,11 +84,29 @@ bool ask_primary_to_reveal(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Opens (creating if need be) the lock file in `dir`; -1 when it cannot be had there.
+int open_lock(const std::string& dir) {
+  if (dir.empty()) return -1;
+  return open(lock_path(dir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+}  // namespace
+
 InstanceRole claim_single_instance() {
-  const std::string dir = runtime_folder();
-  if (dir.empty()) return InstanceRole::Primary;  // nowhere to coordinate: just run
-  g_lock_fd = open(lock_path(dir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (g_lock_fd < 0) return InstanceRole::Primary;
+  // The session's runtime folder when it is really ours and takes the lock; otherwise
+  // every launch agrees on the private folder instead.
+  std::string dir;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/' && is_private_folder(runtime)) {
+    dir = runtime;
+    g_lock_fd = open_lock(dir);
+  }
+  if (g_lock_fd < 0) {
+    dir = private_folder();
+    g_lock_fd = open_lock(dir);
+  }
+  if (g_lock_fd < 0) return InstanceRole::Primary;  // nowhere to coordinate: just run
   if (flock(g_lock_fd, LOCK_EX | LOCK_NB) == 0) {
     const std::string sock = socket_path(dir);
     unlink(sock.c_str());  // left by a copy that crashed
@@ -85,6 +114,7 @@ InstanceRole claim_single_instance() {
     g_listen_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (g_listen_fd >= 0 && fill_address(addr, sock) &&
         bind(g_listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      g_socket_path = sock;
       chmod(sock.c_str(), 0600);
       listen(g_listen_fd, 8);
     } else if (g_listen_fd >= 0) {
@@ -126,6 +156,11 @@ void release_single_instance() {
     shutdown(g_listen_fd, SHUT_RDWR);
     close(g_listen_fd);
     g_listen_fd = -1;
+  }
+  // Before the lock goes: once it is free, the socket path may already be a newer copy's.
+  if (!g_socket_path.empty()) {
+    unlink(g_socket_path.c_str());
+    g_socket_path.clear();
   }
   if (g_lock_fd >= 0) {
     flock(g_lock_fd, LOCK_UN);

@@ -5,6 +5,8 @@
 #include "web_view_platform.h"
 
 #include "asset_lookup.h"
+#include "context_menu.h"
+#include "gl_renderer.h"
 #include "host_bridge_script.h"
 #include "webkitgtk_compat.h"
 
@@ -12,6 +14,8 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace cv::host {
@@ -29,7 +33,8 @@ bool is_app_url(const char* uri) {
 void serve_asset_request(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   AssetResponse asset = serve_asset(path ? path : "/");
-  GBytes* bytes = g_bytes_new(asset.body.data(), asset.body.size());
+  // The decoded files stay in memory for the whole run: no copy per request.
+  GBytes* bytes = g_bytes_new_static(asset.body.data(), asset.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.body.size()));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
@@ -44,10 +49,18 @@ void serve_asset_request(WebKitURISchemeRequest* request, gpointer) {
   g_bytes_unref(bytes);
 }
 
+// A page that crashes this soon after being reloaded would only crash again.
+constexpr gint64 kReloadQuietUs = 5 * G_USEC_PER_SEC;
+
 struct ViewState {
   WebViewHooks hooks;
   WebKitWebView* native = nullptr;
+  gint64 last_reload_us = -1;  // monotonic time of the last reload after a crash
 };
+
+void open_outside(ViewState* state, const char* uri) {
+  if (uri && *uri && state->hooks.on_open_external) state->hooks.on_open_external(uri);
+}
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<ViewState*>(data);
@@ -69,25 +82,42 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const bool user = webkit_navigation_action_is_user_gesture(action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    if (is_app_url(uri) || (uri && std::strcmp(uri, "about:blank") == 0)) {
+    if (is_app_url(uri)) {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
     // The page never leaves the app's origin; a link the user clicked may open outside.
-    if (user && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-        state->hooks.on_open_external) {
-      state->hooks.on_open_external(uri ? uri : "");
-    }
+    if (user && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED)
+      open_outside(state, uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  // New window (window.open, target=_blank without the link script): only with a gesture.
-  if (user && uri && state->hooks.on_open_external) state->hooks.on_open_external(uri);
+  // A link into a named window that does not exist (target="x"): only with a gesture.
+  if (user) open_outside(state, uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+// window.open: never a second view. After the user's click the address may open outside.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  if (webkit_navigation_action_is_user_gesture(action))
+    open_outside(static_cast<ViewState*>(data), webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  return nullptr;
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return trim_context_menu(menu) ? FALSE : TRUE;  // TRUE: handled, nothing shown
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* state = static_cast<ViewState*>(data);
+  if (state->hooks.on_page_gone) state->hooks.on_page_gone();
+  const gint64 now = g_get_monotonic_time();
+  if (state->last_reload_us >= 0 && now - state->last_reload_us < kReloadQuietUs) return;
+  state->last_reload_us = now;
+  const char* uri = webkit_web_view_get_uri(view);
+  webkit_web_view_load_uri(view, is_app_url(uri) ? uri : app_start_url().c_str());
+}
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* state = static_cast<ViewState*>(data);
@@ -105,11 +135,16 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   return TRUE;
 }
 
-// Replaces wx's handlers of a signal with ours.
-void replace_signal(gpointer instance, const char* signal, GCallback callback, gpointer data) {
-  const guint id = g_signal_lookup(signal, G_OBJECT_TYPE(instance));
-  g_signal_handlers_disconnect_matched(instance, G_SIGNAL_MATCH_ID, id, 0, nullptr, nullptr, nullptr);
-  g_signal_connect(instance, signal, callback, data);
+// Test builds print the choice when asked, for the benchmark.
+void report_rendering(const GlRenderer& gl) {
+#ifdef CV_TEST_BUILD
+  const char* v = std::getenv("CORVANE_REPORT_RENDERING");
+  if (v && std::strcmp(v, "1") == 0)
+    std::fprintf(stderr, "rendering: hardware acceleration %s (GL renderer: %s)\n", gl.software ? "off" : "kept",
+                 gl.name.c_str());
+#else
+  (void)gl;
+#endif
 }
 
 }  // namespace
@@ -124,6 +159,10 @@ void prepare_web_engine() {
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   compat::allow_automation_when_requested(context);
+  // With GL rasterized on the CPU, compositing costs memory and start-up time for nothing.
+  const GlRenderer gl = probe_gl_renderer();
+  if (gl.software) compat::create_views_without_hardware_acceleration();
+  report_rendering(gl);
 }
 
 wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks) {
@@ -155,8 +194,10 @@ wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHoo
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
 
-  replace_signal(native, "decide-policy", G_CALLBACK(on_decide_policy), state);
-  replace_signal(native, "create", G_CALLBACK(on_create), state);
+  compat::take_over_signal(native, "decide-policy", G_CALLBACK(on_decide_policy), state);
+  compat::take_over_signal(native, "create", G_CALLBACK(on_create), state);
+  compat::take_over_signal(native, "context-menu", G_CALLBACK(on_context_menu), state);
+  g_signal_connect(native, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
   g_signal_connect(native, "load-changed", G_CALLBACK(on_load_changed), state);
   g_signal_connect(native, "script-dialog", G_CALLBACK(on_script_dialog), state);
   compat::offer_view_to_automation(native);

@@ -16,6 +16,8 @@ struct WebViewHooks {
   std::function<void(const std::string& text)> on_message;
   // A new document has been committed in the main frame: earlier pages' calls are void.
   std::function<void()> on_page_committed;
+  // The page's process has ended (crashed or was killed): its listeners and calls are void.
+  std::function<void()> on_page_gone;
   // A user-initiated request to open an outside address (link click, window.open).
   std::function<void(const std::string& url)> on_open_external;
   // A native alert/confirm from the page; returns true for OK.

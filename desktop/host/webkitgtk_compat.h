@@ -10,4 +10,11 @@ namespace cv::host::compat {
 void allow_automation_when_requested(WebKitWebContext* context);
 void offer_view_to_automation(WebKitWebView* view);
 
+// Replaces every handler connected to `signal` on `instance` (wx's own) with `callback`.
+void take_over_signal(gpointer instance, const char* signal, GCallback callback, gpointer data);
+
+// Makes every web view created from now on start with hardware acceleration off, before
+// its first load. For software GL only.
+void create_views_without_hardware_acceleration();
+
 }  // namespace cv::host::compat

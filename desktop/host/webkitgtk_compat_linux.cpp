@@ -47,3 +47,32 @@ void offer_view_to_automation(WebKitWebView* view) {
 }
 
 }  // namespace cv::host::compat
+
+namespace cv::host::compat {
+
+// wx 3.2.2 connects its own "create" and "decide-policy" handlers; its "create" hands the
+// view itself back as the new window, on which WebKit 2.50 aborts the process. They must
+// go, not merely be outrun: GLib runs handlers in connection order. And
+// g_signal_handlers_disconnect_matched() with G_SIGNAL_MATCH_ID alone matches nothing (it
+// needs a closure, function or data in the mask), so each handler is looked up by the
+// signal id and disconnected by its own id. Removal condition: wx no longer connecting
+// these signals, or letting the application create the view.
+void take_over_signal(gpointer instance, const char* signal, GCallback callback, gpointer data) {
+  const guint id = g_signal_lookup(signal, G_OBJECT_TYPE(instance));
+  while (const gulong handler = g_signal_handler_find(instance, G_SIGNAL_MATCH_ID, id, 0, nullptr, nullptr, nullptr))
+    g_signal_handler_disconnect(instance, handler);
+  g_signal_connect(instance, signal, callback, data);
+}
+
+// wx creates the view and starts its first load inside wxWebView::Create(), before the
+// view's settings can be reached; switching hardware acceleration off after a load has
+// started made the web process exit. "hardware-acceleration-policy" is a construct
+// property of WebKitSettings, so its class default is what every new view's settings
+// start with. Removal condition: wx taking settings (or a settings object) at creation.
+void create_views_without_hardware_acceleration() {
+  auto* klass = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_SETTINGS));
+  if (GParamSpec* spec = g_object_class_find_property(klass, "hardware-acceleration-policy"))
+    G_PARAM_SPEC_ENUM(spec)->default_value = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+}  // namespace cv::host::compat

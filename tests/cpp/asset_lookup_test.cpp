@@ -104,3 +104,17 @@ TEST(AssetLookup, FailuresAreStatusesNotCrashes) {
   const AssetEntry no_page[] = {{"/mark.svg", garbage, sizeof garbage, 100}};
   EXPECT_EQ(serve_asset("/other", no_page).status, 404);
 }
+
+// Each file is decoded once; later requests are answered from the same bytes in memory.
+TEST(AssetLookup, LaterRequestsServeTheDecodedBytesFromMemory) {
+  for (const AssetEntry& e : asset_entries()) {
+    const auto first = serve_asset(e.path);
+    const auto again = serve_asset(e.path);
+    ASSERT_EQ(first.status, 200) << e.path;
+    EXPECT_EQ(std::string_view(first.body).size(), e.served_size) << e.path;
+    EXPECT_EQ(std::string_view(first.body).data(), std::string_view(again.body).data()) << e.path;
+  }
+  // A fallback path is the same file, so the same bytes.
+  EXPECT_EQ(std::string_view(serve_asset("/no-such-page").body).data(),
+            std::string_view(serve_asset("/index.html").body).data());
+}

@@ -10,7 +10,7 @@ namespace cv::host {
 
 struct AssetResponse {
   int status = 200;          // 200; 404 only when the table lacks even the page; 500 on a corrupt entry
-  std::string body;          // decompressed file bytes
+  std::string_view body;     // decompressed file bytes, kept for the rest of the run
   std::string content_type;  // from the served file's extension
 };
 
@@ -18,7 +18,8 @@ struct AssetResponse {
 // every unknown path fall back to the page "/index.html".
 const AssetEntry* find_asset(std::string_view request_path, std::span<const AssetEntry> table);
 
-// Looks the path up and decompresses the entry (on every request; nothing is cached).
+// Looks the path up and serves the entry decompressed: each entry is decoded on its first
+// request and served from memory afterwards (any thread).
 AssetResponse serve_asset(std::string_view request_path, std::span<const AssetEntry> table);
 inline AssetResponse serve_asset(std::string_view request_path) {
   return serve_asset(request_path, asset_entries());

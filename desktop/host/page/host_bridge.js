@@ -116,7 +116,8 @@
     // The anchor's own target attribute, even an empty one, wins over the base element's.
     const base = document.querySelector("base[target]");
     const target = a.hasAttribute("target") ? a.getAttribute("target") : base ? base.getAttribute("target") : "";
-    if (!(target === "_blank" || e.ctrlKey || e.shiftKey)) return;
+    // Browsing-context keywords are matched without regard to case ("_BLANK" is "_blank").
+    if (!(String(target).toLowerCase() === "_blank" || e.ctrlKey || e.shiftKey)) return;
     let url;
     try { url = new URL(a.href, document.baseURI); } catch (err) { return; }
     if (["http:", "https:", "mailto:", "tel:"].indexOf(url.protocol) < 0) return;
