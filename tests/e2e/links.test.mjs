@@ -68,7 +68,7 @@ it("a target=_blank https link goes to xdg-open as one argument and the page sta
   assert.equal((await findWindows(desktop.xvfb.display, APP_TITLE)).length, 1, "no second window");
 });
 
-it("hands over mailto and tel links, Ctrl- and Shift-clicked links and links under <base target=_blank>, nothing else", async () => {
+it("hands over mailto and tel links, Ctrl- and Shift-clicked links, links under <base target=_blank> and _blank in any case, nothing else", async () => {
   const before = opened().length;
   // Not for the opener: schemes outside the list, a plain click, a click already cancelled.
   await clickLink({ href: "javascript:void(0)", target: "_blank" });
@@ -83,8 +83,10 @@ it("hands over mailto and tel links, Ctrl- and Shift-clicked links and links und
   await clickLink({ href: "mailto:someone@example.invalid", target: "_blank" });
   await clickLink({ href: "https://example.invalid/ctrl" }, { ctrlKey: true });
   await clickLink({ href: "tel:+6221555", target: "_blank" }, { shiftKey: true });
+  // The keyword is matched without regard to case.
+  await clickLink({ href: "https://example.invalid/upper", target: "_BLANK" });
   await app.session.execute(
-    `const b = document.createElement("base"); b.setAttribute("target", "_blank"); b.id = "cv-e2e-base";
+    `const b = document.createElement("base"); b.setAttribute("target", "_Blank"); b.id = "cv-e2e-base";
      document.head.appendChild(b);`,
   );
   try {
@@ -98,6 +100,7 @@ it("hands over mailto and tel links, Ctrl- and Shift-clicked links and links und
   const expected = [
     "https://example.invalid/base",
     "https://example.invalid/ctrl",
+    "https://example.invalid/upper",
     "mailto:someone@example.invalid",
     "tel:+6221555",
   ];
