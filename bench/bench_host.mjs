@@ -1,14 +1,15 @@
 #!/usr/bin/env node
 // Host figures for Corvane Studio on a private Xvfb: cold start, bridge round trips, idle
-// memory. Prints numbers only; it asserts nothing.
-//   node bench/bench_host.mjs [--runs N] [--calls N]
-// CORVANE_BIN overrides the app binary (default build/corvane-studio in this checkout).
-import { createServer } from "node:http";
+// memory, each beside a bare WebKitGTK program (bench/bare_webkit.c) that serves the same
+// front-end build through its own custom scheme. Prints numbers only; it asserts nothing.
+//   node bench/bench_host.mjs [--runs N] [--calls N] [--idle-seconds N]
+// Builds a test build of the app into build/ first (automation is needed for the page
+// figures); CORVANE_BIN names another binary instead.
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
-import { extname, join, normalize } from "node:path";
+import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { spawn } from "node:child_process";
-import { startDesktop, APP_BIN, APP_TITLE } from "../tests/e2e/app-session.mjs";
+import { startDesktop, APP_BIN, APP_TITLE, REPO_ROOT } from "../tests/e2e/app-session.mjs";
 import { findWindows } from "../tests/e2e/x11.mjs";
 import { run, waitFor, sleep, stopProcess, stopPid } from "../tests/e2e/process-utils.mjs";
 
@@ -22,10 +23,30 @@ const { values: opts } = parseArgs({
 const RUNS = Number(opts.runs);
 const CALLS = Number(opts.calls);
 const IDLE_MS = Number(opts["idle-seconds"]) * 1000;
-const DIST = process.env.CORVANE_WEB_DIST ?? new URL("../desktop/web/dist/", import.meta.url).pathname;
-const MINIBROWSER = ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser", "/usr/libexec/webkit2gtk-4.0/MiniBrowser"].find(
-  existsSync,
-);
+const DIST = process.env.CORVANE_WEB_DIST ?? join(REPO_ROOT, "desktop/web/dist");
+const BARE_BIN = join(REPO_ROOT, "build/bench/bare-webkit");
+const BARE_TITLE = "Bare WebKitGTK";
+// Every process this run starts carries this in its environment, so the idle figures can
+// wait until none but the measured one is left.
+const MARK = `cv-bench-${process.pid}-${Date.now()}`;
+const marked = { CV_BENCH_MARK: MARK, CORVANE_REPORT_RENDERING: "1" };
+
+// ---- building what is measured ------------------------------------------------------------
+async function buildOrFail(cmd, args) {
+  const r = await run(cmd, args, { timeoutMs: 1_800_000 });
+  if (r.code !== 0) throw new Error(`${cmd} ${args.join(" ")} failed:\n${r.stdout}${r.stderr}`);
+}
+async function buildEverything() {
+  if (!process.env.CORVANE_BIN) {
+    // A test build: the page figures drive the app through WebDriver.
+    await buildOrFail("cmake", ["-S", REPO_ROOT, "-B", join(REPO_ROOT, "build"), "-DCV_TEST_BUILD=ON"]);
+    await buildOrFail("cmake", ["--build", join(REPO_ROOT, "build"), "--target", "corvane-studio", "-j4"]);
+  }
+  mkdirSync(join(REPO_ROOT, "build/bench"), { recursive: true });
+  const flags = await run("pkg-config", ["--cflags", "--libs", "webkit2gtk-4.0"]);
+  if (flags.code !== 0) throw new Error(`pkg-config webkit2gtk-4.0: ${flags.stderr}`);
+  await buildOrFail("cc", ["-O2", join(REPO_ROOT, "bench/bare_webkit.c"), "-o", BARE_BIN, ...flags.stdout.trim().split(/\s+/)]);
+}
 
 // ---- small statistics helpers -------------------------------------------------------------
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1))];
@@ -76,35 +97,28 @@ const commName = (pid) => {
   }
 };
 
-// ---- a local copy of the interface for the bare engine ------------------------------------
-// Serves the front-end build on 127.0.0.1 with one extra module script after the bundle that
-// reports back when it runs: the moment the page's scripts have executed.
-function startDistServer(onBeacon) {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".ttf": "font/ttf" };
-  const server = createServer((req, res) => {
-    const url = new URL(req.url, "http://127.0.0.1");
-    if (url.pathname === "/__ran") {
-      onBeacon(Date.now());
-      res.writeHead(204).end();
-      return;
+// Pids of processes (any owner this run may see) started by this run.
+function markedPids() {
+  const pids = [];
+  for (const d of readdirSync("/proc")) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      if (readFileSync(`/proc/${d}/environ`, "latin1").split("\0").includes(`CV_BENCH_MARK=${MARK}`)) pids.push(Number(d));
+    } catch {
+      /* gone, or not ours to read */
     }
-    if (url.pathname === "/__beacon.js") {
-      res.writeHead(200, { "content-type": "text/javascript" }).end('fetch("/__ran", { method: "POST" });');
-      return;
-    }
-    const rel = normalize(url.pathname === "/" ? "/index.html" : url.pathname).replace(/^(\.\.[/\\])+/, "");
-    const file = join(DIST, rel);
-    if (!file.startsWith(DIST) || !existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    let body = readFileSync(file);
-    if (rel === "/index.html") {
-      body = Buffer.from(body.toString("utf8").replace("</head>", '<script type="module" src="/__beacon.js"></script></head>'));
-    }
-    res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" }).end(body);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+  }
+  return pids;
+}
+
+// Waits until nothing this run started is left: a process still running shares pages with
+// the next one, which halves their weight in the next one's PSS.
+async function allGone(what) {
+  const left = await waitFor(() => markedPids().length === 0, { timeoutMs: 20_000, intervalMs: 100, what }).catch(() => null);
+  if (left === null) {
+    for (const pid of markedPids()) await stopPid(pid, 1_000);
+    await waitFor(() => markedPids().length === 0, { timeoutMs: 10_000, what });
+  }
 }
 
 // ---- measurements -------------------------------------------------------------------------
@@ -113,7 +127,7 @@ async function coldStartWindow(desktop) {
   for (let i = 0; i < RUNS; i++) {
     const home = desktop.newHome(`cold-${i}`);
     const t0 = performance.now();
-    const app = desktop.launch(home);
+    const app = desktop.launch(home, { extra: marked });
     await waitFor(async () => (await findWindows(desktop.xvfb.display, APP_TITLE, { onlyVisible: true })).length > 0, {
       timeoutMs: 30_000,
       intervalMs: 10,
@@ -121,9 +135,15 @@ async function coldStartWindow(desktop) {
     });
     times.push(performance.now() - t0);
     await app.stop();
+    rendering ??= /^rendering: (.*)$/m.exec(app.stderr())?.[1];
+    await allGone("the app's processes to end");
   }
   return times;
 }
+
+// What the app chose for its view ("hardware acceleration off (GL renderer: ...)").
+let rendering;
+const bareAcceleration = () => (/^hardware acceleration off/.test(rendering ?? "") ? "never" : "default");
 
 async function coldStartPage(desktop) {
   const firstScript = [];
@@ -131,7 +151,7 @@ async function coldStartPage(desktop) {
   for (let i = 0; i < RUNS; i++) {
     const home = desktop.newHome(`page-${i}`);
     const t0 = Date.now();
-    const app = await desktop.launchUnderDriver(home);
+    const app = await desktop.launchUnderDriver(home, { extra: marked });
     // Navigation timing in the page, on the same wall clock as t0.
     const dcl = await app.session.execute(
       "const n = performance.getEntriesByType('navigation')[0]; return performance.timeOrigin + n.domContentLoadedEventStart;",
@@ -144,45 +164,50 @@ async function coldStartPage(desktop) {
     await app.session.delete();
     await stopPid(app.appPid());
     await app.driver.stop();
+    await allGone("the app's and the driver's processes to end");
   }
   return { firstScript, firstReply };
 }
 
+// Starts the bare program; `ran()` resolves once its page's scripts have run.
+function launchBare(desktop, home) {
+  const child = spawn(BARE_BIN, [DIST, `--hardware-acceleration=${bareAcceleration()}`], {
+    env: desktop.env(home, marked),
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  let ranAt = null;
+  child.stdout.on("data", (d) => {
+    if (ranAt === null && String(d).includes("ran")) ranAt = Date.now();
+  });
+  return {
+    child,
+    pid: child.pid,
+    ran: () => waitFor(() => ranAt, { timeoutMs: 30_000, what: "the bare page's scripts" }),
+    stop: () => stopProcess(child),
+  };
+}
+
 async function coldStartBare(desktop) {
-  if (!MINIBROWSER) return { skipped: "MiniBrowser (WebKitGTK's bare browser) is not installed" };
   if (!existsSync(join(DIST, "index.html"))) return { skipped: `no front-end build in ${DIST}` };
-  let beacon = null;
-  const server = await startDistServer((t) => (beacon ??= t));
-  const { port } = server.address();
   const window = [];
   const script = [];
-  try {
-    for (let i = 0; i < RUNS; i++) {
-      const home = desktop.newHome(`bare-${i}`);
-      beacon = null;
-      const t0 = Date.now();
-      const p0 = performance.now();
-      const child = spawn(MINIBROWSER, [`http://127.0.0.1:${port}/`], { env: desktop.env(home), stdio: "ignore" });
-      try {
-        // Any visible named window: the bare server shows nothing else.
-        await waitFor(
-          async () => {
-            const r = await run("xdotool", ["search", "--onlyvisible", "--name", "."], {
-              env: { ...process.env, DISPLAY: desktop.xvfb.display },
-            });
-            return r.stdout.trim() !== "";
-          },
-          { timeoutMs: 30_000, intervalMs: 10, what: "MiniBrowser's window" },
-        );
-        window.push(performance.now() - p0);
-        await waitFor(() => beacon !== null, { timeoutMs: 30_000, what: "the bare page's scripts" });
-        script.push(beacon - t0);
-      } finally {
-        await stopProcess(child);
-      }
+  for (let i = 0; i < RUNS; i++) {
+    const home = desktop.newHome(`bare-${i}`);
+    const t0 = Date.now();
+    const p0 = performance.now();
+    const bare = launchBare(desktop, home);
+    try {
+      await waitFor(async () => (await findWindows(desktop.xvfb.display, BARE_TITLE, { onlyVisible: true })).length > 0, {
+        timeoutMs: 30_000,
+        intervalMs: 10,
+        what: "the bare window",
+      });
+      window.push(performance.now() - p0);
+      script.push((await bare.ran()) - t0);
+    } finally {
+      await bare.stop();
     }
-  } finally {
-    server.close();
+    await allGone("the bare program's processes to end");
   }
   return { window, script };
 }
@@ -242,45 +267,74 @@ async function roundTrips(session, appDataDir) {
   return { small, big };
 }
 
+// PSS of a process and all its descendants (the WebKit network and web processes), after
+// it has sat idle. Measured alone: nothing else this run started is alive.
+async function idleRows(pid) {
+  await sleep(IDLE_MS);
+  return descendants(pid).map((p) => ({ pid: p, name: commName(p), pss: pssKiB(p) }));
+}
+
 async function idleMemory(desktop) {
-  const home = desktop.newHome("idle");
-  const app = desktop.launch(home);
+  await allGone("every earlier instance to end");
+  const app = desktop.launch(desktop.newHome("idle"), { extra: marked });
   await waitFor(async () => (await findWindows(desktop.xvfb.display, APP_TITLE, { onlyVisible: true })).length > 0, {
     timeoutMs: 30_000,
     what: "the window",
   });
-  await sleep(IDLE_MS);
-  const pids = descendants(app.pid);
-  const rows = pids.map((pid) => ({ pid, name: commName(pid), pss: pssKiB(pid) }));
+  const appRows = await idleRows(app.pid);
+  if (markedPids().some((p) => !appRows.some((r) => r.pid === p))) throw new Error("another instance was alive");
   await app.stop();
-  return rows;
+  await allGone("the app's processes to end");
+
+  let bareRows = null;
+  if (existsSync(join(DIST, "index.html"))) {
+    const bare = launchBare(desktop, desktop.newHome("idle-bare"));
+    await bare.ran();
+    bareRows = await idleRows(bare.pid);
+    await bare.stop();
+    await allGone("the bare program's processes to end");
+  }
+  return { appRows, bareRows };
 }
 
 // ---- main -----------------------------------------------------------------------------------
+const ratio = (a, b) => (a && b ? `${(a / b).toFixed(2)}×` : "n/a");
+const p50 = (values) => summary(values).p50;
+const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+const totalPss = (rows) => rows.reduce((a, r) => a + r.pss, 0);
+
+await buildEverything();
 const desktop = await startDesktop({ width: 1920, height: 1200, label: "bench" });
 let failed = false;
 try {
   console.log(`Corvane Studio host bench: ${APP_BIN}`);
-  console.log(`  display ${desktop.xvfb.display} (Xvfb 1920x1200, no window manager), runs ${RUNS}, calls ${CALLS}\n`);
+  console.log(`  display ${desktop.xvfb.display} (Xvfb 1920x1200, no window manager), runs ${RUNS}, calls ${CALLS}`);
+  console.log(`  bare WebKitGTK: ${BARE_BIN}, serving ${DIST} through its own scheme\n`);
 
   console.log("Cold start");
-  stats("spawn → window mapped with its title", await coldStartWindow(desktop));
-  const page = await coldStartPage(desktop);
-  stats("spawn (via WebDriver) → page scripts ran (DCL)", page.firstScript);
-  stats("spawn (via WebDriver) → first bridge reply", page.firstReply);
+  const appWindow = await coldStartWindow(desktop);
+  line("app's view", rendering ? `hardware acceleration ${rendering.replace(/^hardware acceleration /, "")}` : "not reported (not a test build?)");
+  stats("app: spawn → window mapped with its title", appWindow);
   const bare = await coldStartBare(desktop);
   if (bare.skipped) {
-    line("bare WebKitGTK (MiniBrowser), same bundle", `skipped: ${bare.skipped}`);
+    line("bare WebKitGTK, same bundle", `skipped: ${bare.skipped}`);
   } else {
-    stats("bare WebKitGTK: spawn → window mapped", bare.window);
-    stats("bare WebKitGTK: spawn → page scripts ran", bare.script);
-    console.log("  (bare: MiniBrowser loading the front-end build over http://127.0.0.1; a beacon");
-    console.log("   module after the bundle marks when the scripts ran; no WebDriver in between)");
+    line("bare WebKitGTK's view", `hardware acceleration: ${bareAcceleration() === "never" ? "off, as the app's" : "WebKit's default"}`);
+    stats("bare: spawn → window mapped", bare.window);
+    line("app ÷ bare, window mapped (p50)", ratio(p50(appWindow), p50(bare.window)));
+    stats("bare: spawn → page scripts ran", bare.script);
+  }
+  const page = await coldStartPage(desktop);
+  stats("app via WebDriver: spawn → page scripts ran", page.firstScript);
+  stats("app via WebDriver: spawn → first bridge reply", page.firstReply);
+  if (!bare.skipped) {
+    line("app via WebDriver ÷ bare, scripts ran (p50)", ratio(p50(page.firstScript), p50(bare.script)));
+    console.log("  (the app's page figures include WebKitWebDriver's own session start-up)");
   }
 
   console.log("\nBridge round trips (sequential, measured in the page)");
   const home = desktop.newHome("bridge");
-  const app = await desktop.launchUnderDriver(home);
+  const app = await desktop.launchUnderDriver(home, { extra: marked });
   const dir = await app.session.invoke("app_data_dir", {});
   mkdirSync(dir.value, { recursive: true });
   const trips = await roundTrips(app.session, dir.value);
@@ -290,11 +344,18 @@ try {
   stats("fs_read, 1 MiB reply ×30", trips.big[1]);
   stats("fs_read, 2 MiB reply ×30", trips.big[2]);
   await app.session.delete();
+  await stopPid(app.appPid());
+  await app.driver.stop();
 
-  console.log(`\nIdle memory (PSS, ${IDLE_MS / 1000} s after the window appeared, no automation)`);
-  const rows = await idleMemory(desktop);
-  for (const r of rows) line(`${r.name} (pid ${r.pid})`, `${(r.pss / 1024).toFixed(1)} MiB`);
-  line("total", `${(rows.reduce((a, r) => a + r.pss, 0) / 1024).toFixed(1)} MiB`);
+  console.log(`\nIdle memory (PSS, ${IDLE_MS / 1000} s after the window appeared, no automation, each alone)`);
+  const { appRows, bareRows } = await idleMemory(desktop);
+  for (const r of appRows) line(`app: ${r.name} (pid ${r.pid})`, mib(r.pss));
+  line("app: total", mib(totalPss(appRows)));
+  if (bareRows) {
+    for (const r of bareRows) line(`bare: ${r.name} (pid ${r.pid})`, mib(r.pss));
+    line("bare: total", mib(totalPss(bareRows)));
+    line("app ÷ bare, total", ratio(totalPss(appRows), totalPss(bareRows)));
+  }
 } catch (err) {
   failed = true;
   console.error(`bench failed: ${err.stack ?? err}`);

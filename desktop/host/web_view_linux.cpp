@@ -135,15 +135,20 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   return TRUE;
 }
 
-// Test builds print the choice when asked, for the benchmark.
-void report_rendering(const GlRenderer& gl) {
+GlRenderer g_gl_renderer;  // probed once, before the first view
+
+// Test builds print what the view got when asked, for the benchmark.
+void report_rendering(WebKitSettings* settings) {
 #ifdef CV_TEST_BUILD
   const char* v = std::getenv("CORVANE_REPORT_RENDERING");
-  if (v && std::strcmp(v, "1") == 0)
-    std::fprintf(stderr, "rendering: hardware acceleration %s (GL renderer: %s)\n", gl.software ? "off" : "kept",
-                 gl.name.c_str());
+  if (!v || std::strcmp(v, "1") != 0) return;
+  const auto policy = webkit_settings_get_hardware_acceleration_policy(settings);
+  const char* name = policy == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER    ? "off"
+                     : policy == WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS ? "always"
+                                                                             : "on demand";
+  std::fprintf(stderr, "rendering: hardware acceleration %s (GL renderer: %s)\n", name, g_gl_renderer.name.c_str());
 #else
-  (void)gl;
+  (void)settings;
 #endif
 }
 
@@ -160,9 +165,8 @@ void prepare_web_engine() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   compat::allow_automation_when_requested(context);
   // With GL rasterized on the CPU, compositing costs memory and start-up time for nothing.
-  const GlRenderer gl = probe_gl_renderer();
-  if (gl.software) compat::create_views_without_hardware_acceleration();
-  report_rendering(gl);
+  g_gl_renderer = probe_gl_renderer();
+  if (g_gl_renderer.software) compat::create_views_without_hardware_acceleration();
 }
 
 wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks) {
@@ -182,6 +186,7 @@ wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHoo
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  report_rendering(settings);
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(native);
   webkit_user_content_manager_register_script_message_handler(content, "cv");
