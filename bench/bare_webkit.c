@@ -2,7 +2,7 @@
  * build from memory through a custom scheme of its own, as the app does, with nothing else
  * (no toolkit wrapper, no bridge, no services). Prints "ran" on standard output once the
  * page's module scripts have run.
- *   bare-webkit DIST_DIR [--hardware-acceleration=never|on-demand|always]
+ *   bare-webkit DIST_DIR [--hardware-acceleration=never|on-demand|always|default]
  */
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -74,7 +74,7 @@ static void on_ran(WebKitUserContentManager *m, WebKitJavascriptResult *r, gpoin
 int main(int argc, char **argv) {
   gtk_init(&argc, &argv);
   if (argc < 2) {
-    fputs("usage: bare-webkit DIST_DIR [--hardware-acceleration=never|on-demand|always]\n", stderr);
+    fputs("usage: bare-webkit DIST_DIR [--hardware-acceleration=never|on-demand|always|default]\n", stderr);
     return 2;
   }
   files = g_hash_table_new(g_str_hash, g_str_equal);
@@ -91,11 +91,14 @@ int main(int argc, char **argv) {
   WebKitSettings *settings = webkit_settings_new();
   for (int i = 2; i < argc; i++) {
     const char *v = g_str_has_prefix(argv[i], "--hardware-acceleration=") ? strchr(argv[i], '=') + 1 : NULL;
+    /* Anything else ("default") leaves WebKit's own choice. */
     if (!v) continue;
-    webkit_settings_set_hardware_acceleration_policy(
-        settings, strcmp(v, "never") == 0    ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
-                  : strcmp(v, "always") == 0 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                             : WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND);
+    if (strcmp(v, "never") == 0)
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    else if (strcmp(v, "always") == 0)
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    else if (strcmp(v, "on-demand") == 0)
+      webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND);
   }
   WebKitUserContentManager *content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content, "bench");

@@ -170,8 +170,8 @@ async function coldStartPage(desktop) {
 }
 
 // Starts the bare program; `ran()` resolves once its page's scripts have run.
-function launchBare(desktop, home) {
-  const child = spawn(BARE_BIN, [DIST, `--hardware-acceleration=${bareAcceleration()}`], {
+function launchBare(desktop, home, acceleration = bareAcceleration()) {
+  const child = spawn(BARE_BIN, [DIST, `--hardware-acceleration=${acceleration}`], {
     env: desktop.env(home, marked),
     stdio: ["ignore", "pipe", "ignore"],
   });
@@ -286,15 +286,19 @@ async function idleMemory(desktop) {
   await app.stop();
   await allGone("the app's processes to end");
 
-  let bareRows = null;
-  if (existsSync(join(DIST, "index.html"))) {
-    const bare = launchBare(desktop, desktop.newHome("idle-bare"));
+  const bareIdle = async (acceleration) => {
+    const bare = launchBare(desktop, desktop.newHome("idle-bare"), acceleration);
     await bare.ran();
-    bareRows = await idleRows(bare.pid);
+    const rows = await idleRows(bare.pid);
     await bare.stop();
     await allGone("the bare program's processes to end");
-  }
-  return { appRows, bareRows };
+    return rows;
+  };
+  if (!existsSync(join(DIST, "index.html"))) return { appRows, bareRows: null, bareDefaultRows: null };
+  const bareRows = await bareIdle(bareAcceleration());
+  // What switching acceleration off saves, where the app did.
+  const bareDefaultRows = bareAcceleration() === "never" ? await bareIdle("default") : null;
+  return { appRows, bareRows, bareDefaultRows };
 }
 
 // ---- main -----------------------------------------------------------------------------------
@@ -348,13 +352,17 @@ try {
   await app.driver.stop();
 
   console.log(`\nIdle memory (PSS, ${IDLE_MS / 1000} s after the window appeared, no automation, each alone)`);
-  const { appRows, bareRows } = await idleMemory(desktop);
+  const { appRows, bareRows, bareDefaultRows } = await idleMemory(desktop);
   for (const r of appRows) line(`app: ${r.name} (pid ${r.pid})`, mib(r.pss));
   line("app: total", mib(totalPss(appRows)));
   if (bareRows) {
     for (const r of bareRows) line(`bare: ${r.name} (pid ${r.pid})`, mib(r.pss));
     line("bare: total", mib(totalPss(bareRows)));
     line("app ÷ bare, total", ratio(totalPss(appRows), totalPss(bareRows)));
+  }
+  if (bareDefaultRows) {
+    line("bare with WebKit's default acceleration: total", mib(totalPss(bareDefaultRows)));
+    line("bare, acceleration off ÷ default, total", ratio(totalPss(bareRows), totalPss(bareDefaultRows)));
   }
 } catch (err) {
   failed = true;

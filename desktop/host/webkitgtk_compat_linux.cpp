@@ -46,10 +46,6 @@ void offer_view_to_automation(WebKitWebView* view) {
   if (automation_requested()) g_automation_view = view;
 }
 
-}  // namespace cv::host::compat
-
-namespace cv::host::compat {
-
 // wx 3.2.2 connects its own "create" and "decide-policy" handlers; its "create" hands the
 // view itself back as the new window, on which WebKit 2.50 aborts the process. They must
 // go, not merely be outrun: GLib runs handlers in connection order. And
