@@ -50,9 +50,10 @@ it("a killed page is loaded again; killed again at once it stays down, and closi
 
   // Within five seconds of that reload, but once the new process is up (WebKit itself ends
   // the app when a web process dies before it has even reported its pid): no third try.
-  await sleep(1_500);
+  await sleep(1_000);
   process.kill(second, "SIGKILL");
-  await sleep(2_000);
+  // A reload would start a new process at once.
+  await sleep(1_500);
   assert.equal(webProcessOf(pid), null, "not loaded again");
   assert.ok(isAlive(pid), `the app keeps running: ${app.stderr()}`);
 
