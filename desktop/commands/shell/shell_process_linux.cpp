@@ -5,6 +5,7 @@
 // answer.
 #include "command_outcome.h"
 #include "exit_cleanup.h"
+#include "host_signals_linux.h"
 #include "shell/shell_process.h"
 
 #include <fcntl.h>
@@ -127,16 +128,10 @@ int start_child(const ShellSpawn& spawn, std::array<OutputPipe, 2>& pipes, pid_t
   posix_spawn_file_actions_adddup2(&setup.actions, pipes[1].write_fd, STDERR_FILENO);
 
   // Own process group, so the limit can kill everything sh started; default signal
-  // dispositions and an empty mask, whatever the host thread had.
-  posix_spawnattr_setflags(&setup.attr,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // dispositions and an empty mask, whatever the host and its thread had.
+  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&setup.attr, 0);
-  sigset_t all;
-  sigset_t none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&setup.attr, &all);
-  posix_spawnattr_setsigmask(&setup.attr, &none);
+  reset_child_signals(setup.attr);
 
   std::string command = spawn.command;
   char sh_name[] = "sh";
