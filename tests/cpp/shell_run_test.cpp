@@ -205,7 +205,7 @@ TEST_F(ShellRunInDir, BackgroundJobKeepsRunningAfterTheAnswer) {
   EXPECT_GE(beat_count(), at_answer + 20);
   EXPECT_GE(pipes_in_background_drain(), 2u);
 
-  if (group > 0) ::kill(-group, SIGKILL);
+  ::kill(group > 0 ? -group : job, SIGKILL);
   EXPECT_TRUE(gone_soon(job));
   // Once the job is gone its pipes reach their end and are closed.
   for (int i = 0; i < 200 && pipes_in_background_drain() > 0; ++i) {
