@@ -1,4 +1,5 @@
 #include "files/file_io.h"
+#include "files/file_io_at_linux.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,16 +34,20 @@ struct Fd {
 
 const int kOutOfMemoryError = ENOMEM;
 
-PathFacts path_facts(const std::string& path) {
+PathFacts path_facts_at(int folder, const std::string& name, int nofollow) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {errno, PathKind::other, 0};
+  if (::fstatat(folder, name.c_str(), &st, nofollow != 0 ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    return {errno, PathKind::other, 0};
+  }
   return {0, kind_of(st.st_mode), static_cast<std::uint64_t>(st.st_size)};
 }
 
-FileBytes read_file_bytes(const std::string& path, std::optional<std::uint64_t> limit) {
+PathFacts path_facts(const std::string& path) { return path_facts_at(AT_FDCWD, path, 0); }
+
+FileBytes read_file_bytes_at(int folder, const std::string& name, int nofollow, std::optional<std::uint64_t> limit) {
   FileBytes out;
   // O_NONBLOCK: opening a FIFO without a writer must not hang the command.
-  Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  Fd file{::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | nofollow)};
   if (file.fd < 0) {
     out.error = errno;
     return out;
@@ -67,11 +72,17 @@ FileBytes read_file_bytes(const std::string& path, std::optional<std::uint64_t> 
   });
 }
 
-FolderListing list_folder(const std::string& path, std::size_t cap) {
+FileBytes read_file_bytes(const std::string& path, std::optional<std::uint64_t> limit) {
+  return read_file_bytes_at(AT_FDCWD, path, 0, limit);
+}
+
+FolderListing list_folder_at(int folder, const std::string& name, int nofollow, std::size_t cap) {
   FolderListing out;
-  DIR* dir = ::opendir(path.c_str());
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | nofollow);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (dir == nullptr) {
     out.error = errno;
+    if (fd >= 0) ::close(fd);
     return out;
   }
   const int dir_fd = ::dirfd(dir);
@@ -88,6 +99,8 @@ FolderListing list_folder(const std::string& path, std::size_t cap) {
   ::closedir(dir);
   return out;
 }
+
+FolderListing list_folder(const std::string& path, std::size_t cap) { return list_folder_at(AT_FDCWD, path, 0, cap); }
 
 RealPath real_path(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
