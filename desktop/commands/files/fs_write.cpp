@@ -1,6 +1,7 @@
 #include "command_bodies.h"
 #include "files/file_limits.h"
 #include "files/file_place.h"
+#include "files/file_read_texts.h"
 
 namespace cv::commands {
 
@@ -14,6 +15,8 @@ CommandOutcome fs_write(const FsWriteArgs& args) {
   // Any failure to read the target's facts counts as a new file; it is not reported.
   const PathFacts facts = place_facts(destination);
   const bool created = facts.error != 0;
+  // A FIFO, socket or device is no file to replace.
+  if (!created && facts.kind == PathKind::other) return CommandOutcome::failure(kNotRegularFileText);
 
   const FilePlace slot = place_file(args.path, args.root, PlaceFor::replacing);
   if (slot.refusal) return CommandOutcome::failure(*slot.refusal);
