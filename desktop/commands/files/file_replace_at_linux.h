@@ -16,7 +16,7 @@ int replace_file_at(int folder, const std::string& name, std::string_view bytes)
 // fs_edit: the existing file `name` (links already resolved; `nofollow` as in
 // file_io_at_linux.h) gets `bytes`, keeping its permissions (and owner where allowed),
 // flushed to disk before it takes the name. Where the folder refuses a new file the file
-// is rewritten in place; `original` is what it held before.
+// is rewritten in place, whole or not at all: `original` is what it held before.
 int rewrite_file_at(int folder, const std::string& name, int nofollow, std::string_view original,
                     std::string_view bytes);
 

@@ -98,13 +98,36 @@ void sync_folder_of(int folder, const std::string& name) {
   if (fd.valid()) ::fsync(fd.get());
 }
 
-// For a folder we may not create files in: the plain rewrite, as good as it gets there.
-int rewrite_in_place(int folder, const std::string& name, int nofollow, std::string_view,
+// For a folder we may not create files in: the file is rewritten where it is. The new
+// length is reserved first, so a full disk or a size limit fails before a byte changes;
+// should a write fail all the same, the original bytes are put back.
+int rewrite_in_place(int folder, const std::string& name, int nofollow, std::string_view original,
                      std::string_view bytes) {
-  const UniqueFd file(
-      ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | nofollow, 0666));
+  const UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | nofollow, 0666));
   if (!file.valid()) return errno;
-  return write_all_at(file.get(), bytes, 0);
+  struct stat before {};
+  if (::fstat(file.get(), &before) != 0) return errno;
+  if (!S_ISREG(before.st_mode)) return EINVAL;
+  if (bytes.size() > static_cast<std::size_t>(before.st_size)) {
+    const int reserved = ::posix_fallocate(file.get(), 0, static_cast<off_t>(bytes.size()));
+    if (reserved != 0 && reserved != EOPNOTSUPP) {
+      struct stat now {};
+      if (::fstat(file.get(), &now) == 0 && now.st_size != before.st_size) {
+        [[maybe_unused]] const int ignored = ::ftruncate(file.get(), before.st_size);
+      }
+      return reserved;
+    }
+  }
+  int error = write_all_at(file.get(), bytes, 0);
+  if (error == 0 && ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) error = errno;
+  if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+  if (error != 0) {
+    // Back over the same blocks, which the file already holds.
+    if (write_all_at(file.get(), original, 0) == 0) {
+      [[maybe_unused]] const int ignored = ::ftruncate(file.get(), static_cast<off_t>(original.size()));
+    }
+  }
+  return error;
 }
 
 }  // namespace
