@@ -12,6 +12,7 @@
 
 #include "files/bounded_read.h"
 #include "files/path_text.h"
+#include "files/unique_fd_linux.h"
 #include "text/utf8_lossy.h"
 
 namespace cv::commands {
@@ -22,13 +23,6 @@ PathKind kind_of(mode_t mode) {
   if (S_ISDIR(mode)) return PathKind::folder;
   return PathKind::other;
 }
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -47,13 +41,13 @@ PathFacts path_facts(const std::string& path) { return path_facts_at(AT_FDCWD, p
 FileBytes read_file_bytes_at(int folder, const std::string& name, int nofollow, std::optional<std::uint64_t> limit) {
   FileBytes out;
   // O_NONBLOCK: opening a FIFO without a writer must not hang the command.
-  Fd file{::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | nofollow)};
-  if (file.fd < 0) {
+  const UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | nofollow));
+  if (!file.valid()) {
     out.error = errno;
     return out;
   }
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) {
+  if (::fstat(file.get(), &st) != 0) {
     out.error = errno;
     return out;
   }
@@ -65,7 +59,7 @@ FileBytes read_file_bytes_at(int folder, const std::string& name, int nofollow, 
   const std::uint64_t expected = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   return read_bounded(limit, expected, [&file](char* buffer, std::size_t size) -> ChunkRead {
     for (;;) {
-      const ssize_t n = ::read(file.fd, buffer, size);
+      const ssize_t n = ::read(file.get(), buffer, size);
       if (n >= 0) return {static_cast<std::size_t>(n), std::nullopt};
       if (errno != EINTR) return {0, errno};
     }
