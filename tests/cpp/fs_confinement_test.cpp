@@ -205,6 +205,7 @@ TEST_F(FsConfinement, SwappedFolderNeverLeadsOutside) {
       for (const Json& entry : listed.value) EXPECT_NE(entry["name"], "only-outside.txt");
     }
     fs_write({"sub/written.txt", "w", ws_});
+    fs_write({"sub/made/w.txt", "w", ws_});  // folders made on the way
     fs_edit({"sub/file.txt", "A", "A", std::nullopt, ws_});
   }
   stop = true;
