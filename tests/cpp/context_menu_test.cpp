@@ -3,6 +3,8 @@
 #include "context_menu.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <set>
