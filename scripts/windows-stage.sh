@@ -95,11 +95,13 @@ export WINEPREFIX
 remove_prefix() { wineserver -k 2>/dev/null || true; wait_server; rm -rf "$WINEPREFIX"; }
 wait_server() { wineserver -w 2>/dev/null || true; }
 trap remove_prefix EXIT
+# One server for the whole stage, so no run waits for one to start or keeps our output
+# open while it lingers.
+wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot -u >/dev/null 2>&1
 wine winecfg -v win10 >/dev/null 2>&1
 # Wine's own powershell.exe is a stub; the stand-in records what it is given.
 cp "$out/powershell-standin.exe" "$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
-wineserver -p  # one server for every run below
 
 part "Unit tests under Wine"
 wine "$out/cv_unit_tests.exe" || status=1
