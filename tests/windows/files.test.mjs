@@ -45,12 +45,20 @@ test("fs_write and fs_read take drive-letter paths with backslashes or slashes",
 
 test("device names are never written or read as files", async (t) => {
   const dir = scratchFolder(t);
-  for (const name of ["NUL", "con", "aux.txt", "COM1"]) {
-    const target = `${dir.win}\\${name}`;
+  // Wine has no console for CON, so only its failure is certain there.
+  const cases = [
+    { name: "NUL", read: "Path ini bukan file biasa." },
+    { name: "aux.txt", read: "Path ini bukan file biasa." },
+    { name: "COM1", read: "Path ini bukan file biasa." },
+    { name: "con" },
+  ];
+  for (const c of cases) {
+    const target = `${dir.win}\\${c.name}`;
     const written = await invoke("fs_write", { path: target, content: "data" });
-    assert.equal(written.ok, false, `fs_write ${name} must fail`);
+    assert.equal(written.ok, false, `fs_write ${c.name} must fail`);
     const read = await invoke("fs_read", { path: target });
-    assert.equal(read.ok, false, `fs_read ${name} must fail`);
+    assert.equal(read.ok, false, `fs_read ${c.name} must fail`);
+    if (c.read) assert.equal(read.error, c.read, c.name);
   }
   assert.deepEqual(readdirSync(dir.posix), []);
 });
