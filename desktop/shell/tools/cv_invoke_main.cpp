@@ -3,6 +3,7 @@
 // Exit code 0 on success, 1 on any failure.
 #include "dispatch_command.h"
 #include "host_service_invoke.h"
+#include "host_signals.h"
 #include "invoke_arguments.h"
 
 #include <cstdio>
@@ -22,6 +23,8 @@ void print_line(const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace cv::commands;
+  // As in the host: a write past the file-size limit fails instead of ending the process.
+  ignore_write_signals();
   const std::vector<std::string> argument = cv::tools::invoke_arguments(argc, argv);
   if (argument.size() < 2 || argument.size() > 3) {
     std::fprintf(stderr, "usage: cv-invoke NAME ['JSON-ARGS']\n");
