@@ -46,10 +46,11 @@ test("fs_write and fs_read take drive-letter paths with backslashes or slashes",
 test("device names are never written or read as files", async (t) => {
   const dir = scratchFolder(t);
   // Wine has no console for CON, so only its failure is certain there.
+  const notAFile = "Path ini bukan file biasa.";
   const cases = [
-    { name: "NUL", read: "Path ini bukan file biasa." },
-    { name: "aux.txt", read: "Path ini bukan file biasa." },
-    { name: "COM1", read: "Path ini bukan file biasa." },
+    { name: "NUL", text: notAFile },
+    { name: "aux.txt", text: notAFile },
+    { name: "COM1", text: notAFile },
     { name: "con" },
   ];
   for (const c of cases) {
@@ -58,7 +59,7 @@ test("device names are never written or read as files", async (t) => {
     assert.equal(written.ok, false, `fs_write ${c.name} must fail`);
     const read = await invoke("fs_read", { path: target });
     assert.equal(read.ok, false, `fs_read ${c.name} must fail`);
-    if (c.read) assert.equal(read.error, c.read, c.name);
+    if (c.text) assert.deepEqual([written.error, read.error], [c.text, c.text], c.name);
   }
   assert.deepEqual(readdirSync(dir.posix), []);
 });
