@@ -64,6 +64,8 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
       const timer = setTimeout(() => abort.abort(), pollTimeout);
       try {
         const result = await attempt.signIn.poll(code, abort.signal);
+        // An answer after this poll's own time-out counts as a failed poll.
+        if (abort.signal.aborted) throw new Error("poll timed out");
         if (mark.stopped) return;
         if (result.status === "ok") {
           mark.stopped = true;
