@@ -279,7 +279,7 @@ describe("window and menu events", () => {
     await waitFor(() => expect(windowCalls(host)).toEqual(expected));
   });
 
-  test("one new-chat from the tray runs once; the host's save request is answered after writing", async () => {
+  test("a tray menu command is heard once; the host's save request is answered after writing", async () => {
     const host = desktop(null);
     storeSession(service.control.seedSession());
     const { result } = renderHook(() => useAppController(), { wrapper });
