@@ -29,7 +29,7 @@ void arm_close_guard(MainWindow& window) {
   if (!t) {
     t = std::make_unique<wxTimer>();
     t->Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-      if (MainWindow* w = g_window) request_quit(0, [w] { w->destroy_window(); });
+      if (g_window) request_quit(0);
     });
   }
   t->StartOnce(kCloseAnswerLimitMs);

@@ -132,7 +132,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
        [](MainWindow& w, const Json&, const ReplyFn& r) {
          ok(r);
          // The app ends with its window: what the page stored must reach the disk first.
-         w.CallAfter([&w] { request_quit(0, [&w] { w.destroy_window(); }); });
+         w.CallAfter([] { request_quit(0); });
        }},
       // tray: none yet; the page then minimizes instead of hiding to it
       {"plugin:tray|get_by_id", [](MainWindow&, const Json&, const ReplyFn& r) { ok(r, nullptr); }},

@@ -29,7 +29,6 @@ void end_now() {
   auto& s = state();
   auto finish = s.finish;
   const int code = s.code;
-  if (s.window) s.window->save_state();
   if (finish) finish();
   else exit_process(code);
 }
@@ -39,6 +38,11 @@ void after_page() {
   if (s.page_answered) return;
   s.page_answered = true;
   if (s.page_timer) s.page_timer->Stop();
+  // Out of sight at once; the process itself ends once storage has settled.
+  if (s.window) {
+    s.window->save_state();
+    s.window->Hide();
+  }
   settle_web_storage(s.window ? s.window->web_view() : nullptr, kStorageSettleLimitMs, end_now);
 }
 

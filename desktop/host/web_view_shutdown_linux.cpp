@@ -23,6 +23,8 @@ struct Settle {
 
 using Held = std::shared_ptr<Settle>;
 
+constexpr guint kCommitWaitMs = 750;
+
 void release(gpointer data) { delete static_cast<Held*>(data); }
 
 }  // namespace
@@ -50,7 +52,16 @@ void settle_web_storage(wxWebView* view, int limit_ms, std::function<void()> don
         std::unique_ptr<Held> held(static_cast<Held*>(data));
         GList* list = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
         g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-        (*held)->finish();
+        // The network process keeps local storage in SQLite and commits its open
+        // transaction on a timer (half a second after the first write in it), not when
+        // the app ends; the writes in flight are committed by the time this passes.
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, kCommitWaitMs,
+            [](gpointer data) -> gboolean {
+              (*static_cast<Held*>(data))->finish();
+              return G_SOURCE_REMOVE;
+            },
+            held.release(), release);
       },
       new Held(settle));
 }
