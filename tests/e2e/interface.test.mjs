@@ -65,7 +65,9 @@ const text = (app, css) => exec(app, "return document.querySelector(arguments[0]
 const waitForCss = (app, css, timeoutMs = 20_000) =>
   waitFor(() => has(app, css), { timeoutMs, intervalMs: 100, what: css });
 async function shot(app, name) {
-  await sleep(300); // fonts and the theme's transition settle
+  // Two frames and a pause: the snapshot shows what the last change drew.
+  await app.session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+  await sleep(800);
   const png = await app.session.cmd("GET", "/screenshot");
   writeFileSync(join(SHOTS, name + ".png"), Buffer.from(png, "base64"));
 }
