@@ -51,9 +51,22 @@ export function threadTimeLabel(stamp: number, locale: string, now = new Date())
   const date = new Date(stamp);
   const sameDay =
     date.getFullYear() === now.getFullYear() && date.getMonth() === now.getMonth() && date.getDate() === now.getDate();
-  return sameDay
-    ? date.toLocaleTimeString(locale, { hour: "2-digit", minute: "2-digit" })
-    : date.toLocaleDateString(locale, { day: "numeric", month: "short" });
+  return formatter(locale, sameDay ? "time" : "date").format(date);
+}
+
+// Building a formatter costs far more than using one; the list formats every item.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+function formatter(locale: string, kind: "time" | "date"): Intl.DateTimeFormat {
+  const key = locale + "|" + kind;
+  let format = formatters.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(
+      locale,
+      kind === "time" ? { hour: "2-digit", minute: "2-digit" } : { day: "numeric", month: "short" },
+    );
+    formatters.set(key, format);
+  }
+  return format;
 }
 
 export function initials(name: string | null | undefined, email: string): string {
