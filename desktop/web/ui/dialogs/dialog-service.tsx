@@ -3,6 +3,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Info, Trash2, TriangleAlert } from "lucide-react";
 import { useLanguage } from "../lang/language";
+import { ErrorBoundary } from "../app/ErrorBoundary";
 
 export type DialogKind = "confirm" | "alert" | "prompt";
 export type DialogTone = "danger" | "warning" | "info";
@@ -76,7 +77,11 @@ export function DialogProvider({ children }: { children: ReactNode }) {
   return (
     <DialogContext.Provider value={service}>
       {children}
-      {request && <DialogView request={request} input={input} onInput={setInput} />}
+      {request && (
+        <ErrorBoundary>
+          <DialogView request={request} input={input} onInput={setInput} />
+        </ErrorBoundary>
+      )}
     </DialogContext.Provider>
   );
 }
