@@ -4,8 +4,9 @@
 const escapeHtml = (text) =>
   String(text).replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]);
 
-/** The page at /device?code=...; its buttons post to /device/approve or /device/deny. */
-export function approvalPage(code, status) {
+/** The page at /device?code=...; its buttons post to /device/approve or /device/deny
+ * (beneath the service's path prefix, when it has one). */
+export function approvalPage(code, status, prefix = "") {
   const note =
     status === "approved"
       ? "<p class=ok>Approved. Return to Corvane Studio.</p>"
@@ -16,8 +17,8 @@ export function approvalPage(code, status) {
           : "";
   const buttons =
     status === "pending"
-      ? `<form method=post action="/device/approve"><input type=hidden name=code value="${escapeHtml(code)}"><button>Approve</button></form>
-<form method=post action="/device/deny"><input type=hidden name=code value="${escapeHtml(code)}"><button class=deny>Deny</button></form>`
+      ? `<form method=post action="${escapeHtml(prefix)}/device/approve"><input type=hidden name=code value="${escapeHtml(code)}"><button>Approve</button></form>
+<form method=post action="${escapeHtml(prefix)}/device/deny"><input type=hidden name=code value="${escapeHtml(code)}"><button class=deny>Deny</button></form>`
       : "";
   return `<!doctype html><html lang=en><head><meta charset=utf-8><title>Approve this device</title>
 <style>body{font:15px system-ui,sans-serif;background:#0b0b0c;color:#f2f3f5;display:grid;place-items:center;min-height:90vh}

@@ -61,4 +61,6 @@ export interface FakeService {
   close(): Promise<void>;
 }
 
-export function startFakeService(options?: { port?: number; autoApprove?: boolean }): Promise<FakeService>;
+/** `prefix` ("/pfx"): the service answers only beneath that path, and `url` includes it.
+ * `autoApprove`: every sign-in code is approved at once. */
+export function startFakeService(options?: { port?: number; prefix?: string; autoApprove?: boolean }): Promise<FakeService>;

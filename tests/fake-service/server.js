@@ -78,7 +78,15 @@ function freshState() {
   };
 }
 
-export async function startFakeService({ port = 0, autoApprove = false } = {}) {
+/** "/pfx/" or "pfx" becomes "/pfx"; nothing or "/" means no prefix. */
+function normalizePrefix(prefix) {
+  const trimmed = String(prefix ?? "").replace(/^\/+|\/+$/g, "");
+  return trimmed === "" ? "" : "/" + trimmed;
+}
+
+export async function startFakeService({ port = 0, prefix = "", autoApprove = false } = {}) {
+  // With a prefix the service answers only beneath it, like one mounted under a path.
+  const base = normalizePrefix(prefix);
   let state = freshState();
   const timers = new Set();
   const openResponses = new Set();
@@ -410,17 +418,17 @@ export async function startFakeService({ port = 0, autoApprove = false } = {}) {
   }
 
   /** The verification address a person opens: the code, Approve and Deny. */
-  function handleDevicePage(req, res, url, text) {
+  function handleDevicePage(req, res, path, url, text) {
     let code = url.searchParams.get("code") ?? "";
     if (req.method === "POST") {
       code = new URLSearchParams(text).get("code") ?? "";
-      if (url.pathname === "/device/approve") control.approve(code);
-      else if (url.pathname === "/device/deny") control.deny(code);
+      if (path === "/device/approve") control.approve(code);
+      else if (path === "/device/deny") control.deny(code);
     }
     const entry = state.codes.get(code);
     const status = !entry || entry.expiresAt <= Date.now() ? "unknown" : entry.state;
     res.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store" });
-    res.end(approvalPage(code, status));
+    res.end(approvalPage(code, status, base));
   }
 
   async function handleControl(res, path, text) {
@@ -469,21 +477,23 @@ export async function startFakeService({ port = 0, autoApprove = false } = {}) {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
     const origin = req.headers.origin;
     res.cors = { "Access-Control-Allow-Origin": origin ?? "*", Vary: "Origin", ...corsHeaders };
-    res.baseUrl = "http://127.0.0.1:" + server.address().port;
+    res.baseUrl = "http://127.0.0.1:" + server.address().port + base;
     if (req.method === "OPTIONS") {
       res.writeHead(204, res.cors);
       return res.end();
     }
     const entry = { method: req.method, path: url.pathname, headers: { ...req.headers }, body: "", start: Date.now(), end: null };
+    const beneath = base === "" || url.pathname.startsWith(base + "/");
+    const path = beneath ? url.pathname.slice(base.length) : "";
     try {
       entry.body = await readBody(req);
-      if (url.pathname.startsWith("/__control/")) return await handleControl(res, url.pathname, entry.body);
-      if (url.pathname === "/device" || url.pathname.startsWith("/device/")) return handleDevicePage(req, res, url, entry.body);
+      if (path.startsWith("/__control/")) return await handleControl(res, path, entry.body);
+      if (path === "/device" || path.startsWith("/device/")) return handleDevicePage(req, res, path, url, entry.body);
       state.log.push(entry);
       res.once("close", () => {
         entry.end = Date.now();
       });
-      const endpoint = endpoints[url.pathname];
+      const endpoint = beneath ? endpoints[path] : undefined;
       const allowed = endpoint && (req.method === (endpoint === "me" || endpoint === "models" ? "GET" : "POST"));
       if (!allowed) return send(res, 404, errorBody("Not found.", "not_found"));
       await handleService(req, res, endpoint, entry.body);
@@ -499,7 +509,7 @@ export async function startFakeService({ port = 0, autoApprove = false } = {}) {
   const actualPort = server.address().port;
 
   return {
-    url: "http://127.0.0.1:" + actualPort,
+    url: "http://127.0.0.1:" + actualPort + base,
     port: actualPort,
     control,
     close() {
