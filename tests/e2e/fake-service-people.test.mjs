@@ -65,3 +65,15 @@ it("--auto-approve approves every code; an empty queue answers in Markdown quoti
   assert.match(content, /^- /m);
   assert.match(content, /^```js$/m);
 });
+
+it("under a path prefix the page's buttons post beneath it", async () => {
+  const mounted = await startFakeService({ port: 0, prefix: "/pfx/" });
+  try {
+    const { start } = await startSignIn(mounted.url);
+    assert.ok(start.verification_url.startsWith(mounted.url + "/device?code="));
+    const page = await fetch(start.verification_url).then((r) => r.text());
+    assert.match(page, /action="\/pfx\/device\/approve"/);
+  } finally {
+    await mounted.close();
+  }
+});
