@@ -373,3 +373,37 @@ describe("damaged storage", () => {
     expect(document.body.textContent).not.toContain("NaN");
   });
 });
+
+describe("a full store", () => {
+  test("older data is dropped to make the save fit, with one notice for the session", async () => {
+    const { installQuotaStorage } = await import("../testing/quota-storage");
+    const now = Date.now();
+    const big = (id: string, at: number): Thread => ({
+      id,
+      title: id,
+      createdAt: at,
+      updatedAt: at,
+      agentId: "auto",
+      modelId: "",
+      messages: [{ id: id + "-m", role: "user", content: "x".repeat(3000), createdAt: at, agentId: "auto", modelId: "" }],
+    });
+    const quota = installQuotaStorage(100_000);
+    quota.setItem("cv.lang", "en");
+    quota.setItem(threadsKey, JSON.stringify([big("new", now), big("old", now - 1)]));
+    // Two large conversations no longer fit: the start-up write-back must shed the older one.
+    quota.limit = 5000;
+    const original = Object.getOwnPropertyDescriptor(window, "localStorage");
+    Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
+    try {
+      vi.useFakeTimers();
+      const { result } = renderHook(() => useAppController(), { wrapper });
+      expect(result.current.threads).toHaveLength(2);
+      act(() => vi.advanceTimersByTime(500));
+      expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["new"]);
+      expect(result.current.storageNotice).toBe("Local storage is full: older chat data was dropped so the latest changes stay saved.");
+      expect(result.current.threads).toHaveLength(2);
+    } finally {
+      if (original) Object.defineProperty(window, "localStorage", original);
+    }
+  });
+});
