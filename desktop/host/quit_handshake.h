@@ -13,7 +13,7 @@ class MainWindow;
 inline constexpr const char* kSaveNowEvent = "cv://save-now";
 inline constexpr const char* kSavesWrittenEvent = "cv://saves-written";
 inline constexpr int kPageAnswerLimitMs = 1000;
-inline constexpr int kStorageSettleLimitMs = 2000;
+inline constexpr int kStorageSettleLimitMs = 3000;
 
 // The window whose page is asked; null once it is gone.
 void set_quit_window(MainWindow* window);

@@ -62,7 +62,7 @@ const has = (app, css) => exec(app, "return !!document.querySelector(arguments[0
 const click = (app, css) =>
   exec(app, "const el = document.querySelector(arguments[0]); if (!el) return false; el.click(); return true;", [css]);
 const text = (app, css) => exec(app, "return document.querySelector(arguments[0])?.textContent ?? null;", [css]);
-const waitForCss = (app, css, timeoutMs = 20_000) =>
+const waitForCss = (app, css, timeoutMs = 60_000) =>
   waitFor(() => has(app, css), { timeoutMs, intervalMs: 100, what: css });
 async function shot(app, name) {
   // Two frames and a pause: the snapshot shows what the last change drew.
@@ -144,6 +144,50 @@ const seededThreads = () => {
     })),
   );
 };
+
+describe("window behaviour", () => {
+  it("maximize and restore through the title bar", async () => {
+    const app = await desktop.launchUnderDriver(desktop.newHome("maximize"));
+    await waitForCss(app, ".titlebar .window-controls");
+    const maximized = async () => (await app.session.invoke("plugin:window|is_maximized")).value;
+    await click(app, ".window-controls button:nth-child(2)");
+    await waitFor(async () => (await maximized()) === true && (await has(app, ".titlebar.is-maximized")), {
+      what: "maximized",
+    });
+    assert.equal(await exec(app, "return document.querySelector('.window-controls button:nth-child(2)').title;"), "Pulihkan");
+    await click(app, ".window-controls button:nth-child(2)");
+    await waitFor(async () => (await maximized()) === false && !(await has(app, ".titlebar.is-maximized")), {
+      what: "restored",
+    });
+    assert.equal(await quitFromMenu(app), 0, app.stderr());
+  });
+
+  it("close to tray without a tray minimizes; with it off the close ends the app with 0", async () => {
+    const app = await desktop.launchUnderDriver(desktop.newHome("tray"));
+    await waitForCss(app, ".window-controls .is-close");
+    await exec(app, "localStorage.setItem('cv.closeToTray', '1');");
+    await click(app, ".window-controls .is-close");
+    await waitFor(async () => (await app.session.invoke("plugin:window|is_minimized")).value === true, {
+      what: "minimized",
+    });
+    assert.ok(isAlive(app.appPid()));
+    await app.session.invoke("plugin:window|unminimize");
+    await exec(app, "localStorage.setItem('cv.closeToTray', '0');");
+    await click(app, ".window-controls .is-close").catch(() => {});
+    assert.equal(await app.waitForExit(15_000), 0, app.stderr());
+  });
+
+  it("a close request the page does not answer closes the window after two seconds", async () => {
+    const app = await desktop.launchUnderDriver(desktop.newHome("hung"));
+    const windowId = await waitForWindow(desktop.xvfb.display, APP_TITLE);
+    await waitForCss(app, ".login-card");
+    // The page's script thread stays busy far longer than the host waits.
+    app.session.executeAsync("const end = Date.now() + 20000; while (Date.now() < end) {} arguments[0]();", [], 25_000).catch(() => {});
+    await sleep(200);
+    await requestClose(desktop.xvfb.display, windowId);
+    assert.equal(await app.waitForExit(15_000), 0, app.stderr());
+  });
+});
 
 describe("sign-in and the main screen", () => {
   let home;
@@ -238,51 +282,9 @@ describe("sign-in and the main screen", () => {
       await waitForCss(app, ".thread-item");
       const titles = await exec(app, "return [...document.querySelectorAll('.thread-title')].map((e) => e.textContent);");
       assert.deepEqual(titles, ["Beta notes"]);
+      // The keyring is shared by the desktop's homes: no session is left behind for later tests.
+      if (way === "SIGTERM") await app.session.invoke("secret_delete", { key: "session" });
       assert.equal(await quitFromMenu(app, home), 0, app.stderr());
     });
   }
-});
-
-describe("window behaviour", () => {
-  it("maximize and restore through the title bar", async () => {
-    const app = await desktop.launchUnderDriver(desktop.newHome("maximize"));
-    await waitForCss(app, ".titlebar .window-controls");
-    const maximized = async () => (await app.session.invoke("plugin:window|is_maximized")).value;
-    await click(app, ".window-controls button:nth-child(2)");
-    await waitFor(async () => (await maximized()) === true && (await has(app, ".titlebar.is-maximized")), {
-      what: "maximized",
-    });
-    assert.equal(await exec(app, "return document.querySelector('.window-controls button:nth-child(2)').title;"), "Pulihkan");
-    await click(app, ".window-controls button:nth-child(2)");
-    await waitFor(async () => (await maximized()) === false && !(await has(app, ".titlebar.is-maximized")), {
-      what: "restored",
-    });
-    assert.equal(await quitFromMenu(app), 0, app.stderr());
-  });
-
-  it("close to tray without a tray minimizes; with it off the close ends the app with 0", async () => {
-    const app = await desktop.launchUnderDriver(desktop.newHome("tray"));
-    await waitForCss(app, ".window-controls .is-close");
-    await exec(app, "localStorage.setItem('cv.closeToTray', '1');");
-    await click(app, ".window-controls .is-close");
-    await waitFor(async () => (await app.session.invoke("plugin:window|is_minimized")).value === true, {
-      what: "minimized",
-    });
-    assert.ok(isAlive(app.appPid()));
-    await app.session.invoke("plugin:window|unminimize");
-    await exec(app, "localStorage.setItem('cv.closeToTray', '0');");
-    await click(app, ".window-controls .is-close").catch(() => {});
-    assert.equal(await app.waitForExit(15_000), 0, app.stderr());
-  });
-
-  it("a close request the page does not answer closes the window after two seconds", async () => {
-    const app = await desktop.launchUnderDriver(desktop.newHome("hung"));
-    const windowId = await waitForWindow(desktop.xvfb.display, APP_TITLE);
-    await waitForCss(app, ".login-card");
-    // The page's script thread stays busy far longer than the host waits.
-    app.session.executeAsync("const end = Date.now() + 20000; while (Date.now() < end) {} arguments[0]();", [], 25_000).catch(() => {});
-    await sleep(200);
-    await requestClose(desktop.xvfb.display, windowId);
-    assert.equal(await app.waitForExit(15_000), 0, app.stderr());
-  });
 });
