@@ -43,31 +43,41 @@
     });
   }
 
-  // Called by the host. `payloadJson` is a JSON text handed over as a string literal.
-  function reply(forNonce, id, ok, payloadJson) {
+  // Called by the host. A reply's value comes as itself; __replyText hands over the value's
+  // JSON text instead, for values that a script literal would not read back the same.
+  function reply(forNonce, id, ok, value) {
     if (forNonce !== nonce) return;
     const entry = pending.get(id);
     if (!entry) return;
     pending.delete(id);
+    (ok ? entry.resolve : entry.reject)(value);
+  }
+
+  function replyText(forNonce, id, ok, payloadJson) {
+    if (forNonce !== nonce || !pending.has(id)) return;
     let value;
     try {
       value = JSON.parse(payloadJson);
     } catch (err) {
-      entry.reject("invalid reply from host");
+      reply(forNonce, id, false, "invalid reply from host");
       return;
     }
-    (ok ? entry.resolve : entry.reject)(value);
+    reply(forNonce, id, ok, value);
   }
 
-  function emit(forNonce, event, payloadJson) {
+  function emit(forNonce, event, payload) {
     if (forNonce !== nonce) return;
     const set = listeners.get(event);
     if (!set) return;
-    let payload = null;
-    try { payload = JSON.parse(payloadJson); } catch (err) { payload = null; }
     set.forEach(function (handler) {
       try { handler({ event: event, payload: payload }); } catch (err) { console.error(err); }
     });
+  }
+
+  function emitText(forNonce, event, payloadJson) {
+    let payload = null;
+    try { payload = JSON.parse(payloadJson); } catch (err) { payload = null; }
+    emit(forNonce, event, payload);
   }
 
   Object.defineProperty(window, "__CORVANE_HOST__", {
@@ -77,7 +87,9 @@
       invoke: invoke,
       listen: listen,
       __reply: reply,
+      __replyText: replyText,
       __emit: emit,
+      __emitText: emitText,
     }),
     writable: false,
     configurable: false,
