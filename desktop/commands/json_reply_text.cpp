@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace cv::commands {
 namespace {
@@ -14,6 +15,20 @@ constexpr std::array<bool, 256> kVerbatim = [] {
 }();
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// True when none of the eight bytes needs a look of its own (all printable ASCII, no quote,
+// no backslash): most of a file's text is skipped this way, eight bytes at a time.
+bool eight_verbatim(const unsigned char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t flagged = (w & kHighs) | ((w - 0x20 * kOnes) & ~w & kHighs) | has_zero(w ^ (0x22 * kOnes)) |
+                                has_zero(w ^ (0x5C * kOnes));
+  return flagged == 0;
+}
 
 // Length of the well-formed UTF-8 sequence that starts at p[0] (a byte >= 0x80), or 0 with
 // `bad` set to the length of its maximal invalid subpart (the bytes one U+FFFD stands for).
@@ -105,11 +120,16 @@ void append_value(std::string& out, const Json& v) {
 void append_json_string(std::string& out, std::string_view text, bool escape_line_separators) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  out.reserve(out.size() + n + 2);
+  // Room for a line break every 16 bytes or so, which covers most text without a regrowth.
+  out.reserve(out.size() + n + n / 16 + 2);
   out += '"';
   std::size_t run = 0;  // start of the bytes not yet copied
   std::size_t i = 0;
   while (i < n) {
+    if (i + 8 <= n && eight_verbatim(p + i)) {
+      i += 8;
+      continue;
+    }
     const unsigned char c = p[i];
     if (kVerbatim[c]) {
       ++i;

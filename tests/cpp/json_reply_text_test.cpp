@@ -55,8 +55,9 @@ TEST(JsonReplyText, MatchesTheLibraryOnRandomBytes) {
   // Mostly bytes that start, continue or break multi-byte sequences, some ASCII and controls.
   const std::string alphabet = "a\"\\\n\x01\x7f\x80\x8f\x90\x9f\xa0\xa8\xa9\xbf\xc0\xc2\xdf\xe0\xe2\xed\xef\xf0\xf4\xf5\xff";
   for (int round = 0; round < 20000; ++round) {
-    std::string text(rng() % 12, ' ');
-    for (auto& ch : text) ch = alphabet[rng() % alphabet.size()];
+    // Long plain stretches too, which the writer skips eight bytes at a time.
+    std::string text(rng() % 40, ' ');
+    for (auto& ch : text) ch = rng() % 3 ? 'a' + rng() % 26 : alphabet[rng() % alphabet.size()];
     ASSERT_EQ(escaped(text), library_text(text)) << ::testing::PrintToString(text);
   }
 }
