@@ -1,5 +1,7 @@
 #include "json_reply_text.h"
 
+#include "text/utf8_lossy.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -49,7 +51,8 @@ TEST(JsonReplyText, EscapesAndRepairs) {
   EXPECT_EQ(escaped("\xE2\x80\xA7\xE2\x80", true), "\"\xE2\x80\xA7\xEF\xBF\xBD\"");
 }
 
-// The one-pass writer must say exactly what the library said, on any bytes at all.
+// The one-pass writer must say exactly what the library said, on any bytes at all; a file's
+// text repaired on reading (fs_read) reads the same as one repaired on writing.
 TEST(JsonReplyText, MatchesTheLibraryOnRandomBytes) {
   std::mt19937 rng(20261213);
   // Mostly bytes that start, continue or break multi-byte sequences, some ASCII and controls.
@@ -59,6 +62,7 @@ TEST(JsonReplyText, MatchesTheLibraryOnRandomBytes) {
     std::string text(rng() % 40, ' ');
     for (auto& ch : text) ch = rng() % 3 ? 'a' + rng() % 26 : alphabet[rng() % alphabet.size()];
     ASSERT_EQ(escaped(text), library_text(text)) << ::testing::PrintToString(text);
+    ASSERT_EQ(Json::parse(escaped(text)).get<std::string>(), utf8_lossy(text)) << ::testing::PrintToString(text);
   }
 }
 
