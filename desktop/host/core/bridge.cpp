@@ -90,7 +90,7 @@ ReplyFn Bridge::reply_to(const std::string& nonce, std::uint64_t id) {
     // The bridge has gone with its window, or the page that asked has since been replaced:
     // nobody is waiting for this.
     if (alive.expired() || generation_->load() != generation) return;
-    evaluate_(reply_script(nonce, id, ok, json_text));
+    evaluate_(reply_script(nonce, id, ok, std::move(json_text)));
   };
 }
 
@@ -126,7 +126,7 @@ void Bridge::handle_invoke(BridgeMessage msg) {
 void Bridge::emit(const std::string& event, const Json& payload) {
   std::string json = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (has_listener(event) && !page_nonce_.empty()) {
-    evaluate_(emit_script(page_nonce_, event, json));
+    evaluate_(emit_script(page_nonce_, event, std::move(json)));
     return;
   }
   auto& queue = pending_events_[event];

@@ -37,40 +37,52 @@ bool reads_back_as_script(std::string_view json) {
   return json.find("\"__proto__\"") == std::string_view::npos;
 }
 
-// Copies a JSON text into a script. U+2028 and U+2029 can only stand inside its strings;
-// they are written as escapes, which older script parsers need and which mean the same.
-void append_script_value(std::string& out, std::string_view json) {
-  out.reserve(out.size() + json.size());
-  std::size_t from = 0;
-  for (;;) {
+// Where the next U+2028 or U+2029 starts, at or after `from`; npos if none.
+std::size_t find_line_separator(std::string_view json, std::size_t from) {
+  while (from < json.size()) {
     const void* hit = std::memchr(json.data() + from, 0xE2, json.size() - from);
     if (!hit) break;
     const std::size_t at = static_cast<const char*>(hit) - json.data();
-    if (at + 2 < json.size() && json[at + 1] == '\x80' && (json[at + 2] == '\xA8' || json[at + 2] == '\xA9')) {
-      out.append(json, from, at - from);
-      out += json[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      from = at + 3;
-    } else {
-      out.append(json, from, at + 1 - from);
-      from = at + 1;
-    }
+    if (at + 2 < json.size() && json[at + 1] == '\x80' && (json[at + 2] == '\xA8' || json[at + 2] == '\xA9')) return at;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Copies a JSON text into a script. U+2028 and U+2029 can only stand inside its strings;
+// they are written as escapes, which older script parsers need and which mean the same.
+void append_script_value(std::string& out, std::string_view json, std::size_t first_separator) {
+  out.reserve(out.size() + json.size() + 16);
+  std::size_t from = 0;
+  for (std::size_t at = first_separator; at != std::string_view::npos; at = find_line_separator(json, from)) {
+    out.append(json, from, at - from);
+    out += json[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+    from = at + 3;
   }
   out.append(json, from);
 }
 
 // The host call `name` with the leading arguments already written, then the value: as itself
 // under `name`, or as a string literal under `name` + "Text".
-std::string host_call(std::string_view name, std::string_view leading, std::string_view json_text) {
+std::string host_call(std::string_view name, std::string_view leading, std::string json_text) {
   const bool as_value = reads_back_as_script(json_text);
   std::string s;
-  s.reserve(kHost.size() + name.size() + leading.size() + json_text.size() + 16);
+  s.reserve(kHost.size() + name.size() + leading.size() + 8);
   s += kHost;
   s += name;
   if (!as_value) s += "Text";
   s += '(';
   s += leading;
   if (as_value) {
-    append_script_value(s, json_text);
+    const std::size_t separator = find_line_separator(json_text, 0);
+    if (separator == std::string_view::npos) {
+      // The usual case: the value's own buffer becomes the script, so a reply of megabytes
+      // is not copied once more.
+      json_text.insert(0, s);
+      json_text += ");";
+      return json_text;
+    }
+    append_script_value(s, json_text, separator);
   } else {
     commands::append_json_string(s, json_text, /*escape_line_separators=*/true);
   }
@@ -154,20 +166,20 @@ std::string js_string_literal(std::string_view text) {
   return out;
 }
 
-std::string reply_script(std::string_view nonce, std::uint64_t id, bool ok, std::string_view json_text) {
+std::string reply_script(std::string_view nonce, std::uint64_t id, bool ok, std::string json_text) {
   std::string leading = js_string_literal(nonce);
   leading += ',';
   leading += std::to_string(id);
   leading += ok ? ",true," : ",false,";
-  return host_call("__reply", leading, json_text);
+  return host_call("__reply", leading, std::move(json_text));
 }
 
-std::string emit_script(std::string_view nonce, std::string_view event, std::string_view json_text) {
+std::string emit_script(std::string_view nonce, std::string_view event, std::string json_text) {
   std::string leading = js_string_literal(nonce);
   leading += ',';
   leading += js_string_literal(event);
   leading += ',';
-  return host_call("__emit", leading, json_text);
+  return host_call("__emit", leading, std::move(json_text));
 }
 
 }  // namespace cv::host

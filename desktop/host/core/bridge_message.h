@@ -45,11 +45,12 @@ BridgeMessage parse_bridge_message(std::string_view text);
 std::size_t json_nesting_depth(std::string_view text, std::size_t limit);
 
 // window.__CORVANE_HOST__.__reply("<nonce>", id, ok, <value>), or __replyText(..., "<json>")
-// when the value must be parsed by the page. `json_text` is JSON written by the host.
-std::string reply_script(std::string_view nonce, std::uint64_t id, bool ok, std::string_view json_text);
+// when the value must be parsed by the page. `json_text` is JSON written by the host; its
+// buffer usually becomes the script's, so pass it moved.
+std::string reply_script(std::string_view nonce, std::uint64_t id, bool ok, std::string json_text);
 
 // window.__CORVANE_HOST__.__emit("<nonce>", "<event>", <value>), or __emitText(...) as above.
-std::string emit_script(std::string_view nonce, std::string_view event, std::string_view json_text);
+std::string emit_script(std::string_view nonce, std::string_view event, std::string json_text);
 
 // A JSON string literal for any bytes (invalid UTF-8 becomes U+FFFD), safe inside a script.
 std::string js_string_literal(std::string_view text);
