@@ -147,12 +147,15 @@ describe("long and hostile calls", () => {
        const settle = (p) => p.then((v) => ["ok", v], (e) => ["err", e]);
        const deep = JSON.parse("[".repeat(1000) + "]".repeat(1000));
        // What a script could post past invoke(): 100,000 levels, which the page's own JSON
-       // writer would refuse to write. Its answer goes to a nonce nobody listens for.
+       // writer would refuse to write, and 17 MiB, which invoke() refuses before posting.
+       // Their answers go to a nonce nobody listens for.
        const channel = window.webkit.messageHandlers.cv;
        for (const cmd of ["fs_write", "plugin:event|emit"]) {
          channel.postMessage('{"nonce":"other","kind":"invoke","id":1,"cmd":"' + cmd + '","args":' +
                              "[".repeat(100000) + "]".repeat(100000) + "}");
        }
+       channel.postMessage('{"nonce":"other","kind":"invoke","id":2,"cmd":"fs_write","args":{"path":' +
+                           JSON.stringify(path) + ',"content":"' + "a".repeat(17 * 1024 * 1024) + '"}}');
        Promise.all([
          settle(host.invoke("fs_write", { path, content: "a".repeat(2 * 1024 * 1024 + 1) })),
          settle(host.invoke("fs_write", { path, content: "\\n".repeat(2 * 1024 * 1024 + 1) })),

@@ -11,8 +11,14 @@
   const listeners = new Map(); // event -> Map(listenerId -> handler)
   let nextId = 1;
 
+  // The host refuses longer messages unread; saying so here spares copying them across.
+  // A UTF-16 length over the limit means at least as many UTF-8 bytes.
+  const MAX_MESSAGE = 16 * 1024 * 1024;
+
   function post(message) {
-    channel.postMessage(JSON.stringify(Object.assign({ nonce: nonce }, message)));
+    const text = JSON.stringify(Object.assign({ nonce: nonce }, message));
+    if (text.length > MAX_MESSAGE) throw new Error("invalid args payload: the message is larger than 16 MiB");
+    channel.postMessage(text);
   }
 
   function invoke(cmd, args) {
