@@ -63,6 +63,7 @@ TEST(JsonReplyText, MatchesTheLibraryOnRandomBytes) {
     for (auto& ch : text) ch = rng() % 3 ? 'a' + rng() % 26 : alphabet[rng() % alphabet.size()];
     ASSERT_EQ(escaped(text), library_text(text)) << ::testing::PrintToString(text);
     ASSERT_EQ(Json::parse(escaped(text)).get<std::string>(), utf8_lossy(text)) << ::testing::PrintToString(text);
+    ASSERT_EQ(utf8_lossy(std::string(text)), utf8_lossy(text)) << ::testing::PrintToString(text);
   }
 }
 

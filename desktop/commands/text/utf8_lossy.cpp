@@ -63,8 +63,17 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string utf8_lossy(std::string&& bytes) {
+  if (is_valid_utf8(bytes)) return std::move(bytes);
+  return utf8_lossy(std::string_view(bytes));
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const int n = sequence_length(bytes, i);
     if (n < 0) return false;
     i += static_cast<std::size_t>(n);
