@@ -1,46 +1,14 @@
 // One fenced or indented code block: a head with its language and a copy
 // button, and the highlighted (or escaped) code.
-import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { memo, useMemo, type MouseEvent } from "react";
 import { Check, Copy } from "lucide-react";
 import { useLanguage } from "../component-language";
 import { highlightCode } from "./highlight-code";
-
-export const copiedLookMs = 1400;
+import { copyText, useCopiedFlag } from "./copy-text";
 
 export interface CodeBlockProps {
   code: string;
   language: string;
-}
-
-/** Writes the text and calls `done` only when the write succeeded. */
-export function copyText(text: string, done: () => void): void {
-  let writing: Promise<void>;
-  try {
-    writing = navigator.clipboard.writeText(text);
-  } catch {
-    return;
-  }
-  writing.then(done, () => {});
-}
-
-/** The copied flag with one timer per success; the first timer to run out restores the look. */
-export function useCopiedFlag(): [boolean, () => void] {
-  const [copied, setCopied] = useState(false);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
-  const mark = () => {
-    if (!mounted.current) return;
-    setCopied(true);
-    window.setTimeout(() => {
-      if (mounted.current) setCopied(false);
-    }, copiedLookMs);
-  };
-  return [copied, mark];
 }
 
 export const CodeBlock = memo(function CodeBlock({ code, language }: CodeBlockProps) {
