@@ -4,8 +4,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 namespace cv::host {
 void exit_process(int code) {
