@@ -18,6 +18,7 @@ const { values: opts } = parseArgs({
     chunks: { type: "string", default: "2000" },
     runs: { type: "string", default: "3" },
     answers: { type: "string", default: "1" },
+    "idle-seconds": { type: "string", default: "3" },
   },
 });
 const root = new URL("..", import.meta.url).pathname;
@@ -91,7 +92,7 @@ async function oneRun(display, home) {
   const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("no result within 5 minutes")), 300_000));
   try {
     const answer = await Promise.race([result, timeout]);
-    await new Promise((resolve) => setTimeout(resolve, 3000));
+    await new Promise((resolve) => setTimeout(resolve, Number(opts["idle-seconds"]) * 1000));
     answer.pss = pssKiB(child.pid);
     return answer;
   } finally {
@@ -133,7 +134,7 @@ async function main() {
         `         blocks parsed per chunk mean ${f.parsedPerChunk.mean.toFixed(2)} max ${f.parsedPerChunk.max}; ` +
           `rendered mean ${f.renderedPerChunk.mean.toFixed(2)} max ${f.renderedPerChunk.max}`,
       );
-      console.log(`         browser PSS after ${opts.answers} answer(s) and 3 s idle: ${(answer.pss / 1024).toFixed(1)} MiB`);
+      console.log(`         browser PSS after ${opts.answers} answer(s) and ${opts["idle-seconds"]} s idle: ${(answer.pss / 1024).toFixed(1)} MiB`);
     }
   } finally {
     await xvfb.stop();
