@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "process_control.h"
 #include "process_setup.h"
+#include "quit_handshake.h"
 #include "setup_app.h"
 #include "single_instance.h"
 #include "ui_thread.h"
@@ -92,6 +93,7 @@ int runApp(int argc, char** argv) {
     fail_startup(__LINE__, "the web view could not be created");
   }
   g_main_window = window;
+  host::set_quit_window(window);
   host::set_before_exit(&save_window_state);
   commands::set_ui_thread_runner(run_on_ui_and_wait);
   host::listen_for_later_launches([] {
@@ -105,6 +107,7 @@ int runApp(int argc, char** argv) {
     e.Skip();
     if (e.GetEventObject() != window) return;
     g_main_window = nullptr;
+    host::set_quit_window(nullptr);
     // The main window going away ends the app, whatever else (a tray icon) is still open.
     wxTheApp->ExitMainLoop();
   });

@@ -61,4 +61,4 @@ export interface FakeService {
   close(): Promise<void>;
 }
 
-export function startFakeService(options?: { port?: number }): Promise<FakeService>;
+export function startFakeService(options?: { port?: number; autoApprove?: boolean }): Promise<FakeService>;

@@ -1,6 +1,7 @@
 // A stand-in for the hosted model service: device sign-in, token refresh,
 // account, catalog and chat completions (plain and streamed), with a control
 // surface for tests. Listens on 127.0.0.1 only; every wait is bounded.
+import { approvalPage, lastQuestion, markdownAnswer } from "./approval-page.js";
 import http from "node:http";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 
@@ -77,7 +78,7 @@ function freshState() {
   };
 }
 
-export async function startFakeService({ port = 0 } = {}) {
+export async function startFakeService({ port = 0, autoApprove = false } = {}) {
   let state = freshState();
   const timers = new Set();
   const openResponses = new Set();
@@ -264,7 +265,7 @@ export async function startFakeService({ port = 0 } = {}) {
     if (reply) return sendScripted(res, reply);
     const code = userCode();
     const expiresAt = Date.now() + state.config.codeTtlMs;
-    state.codes.set(code, { challenge, expiresAt, state: "pending", used: false });
+    state.codes.set(code, { challenge, expiresAt, state: autoApprove ? "approved" : "pending", used: false });
     send(res, 200, {
       user_code: code,
       verification_url: res.baseUrl + "/device?code=" + encodeURIComponent(code),
@@ -378,7 +379,7 @@ export async function startFakeService({ port = 0 } = {}) {
   }
 
   async function handleChat(req, res, body) {
-    const reply = state.queues.chat?.shift() ?? { content: "Halo dari layanan uji." };
+    const reply = state.queues.chat?.shift() ?? { content: markdownAnswer(lastQuestion(body)) };
     if (reply.status !== undefined && reply.status !== 200) {
       await wait(bounded(reply.delayMs));
       if (sendScripted(res, reply) === 401) noteUnauthorized();
@@ -406,6 +407,20 @@ export async function startFakeService({ port = 0 } = {}) {
     }
     if (endpoint === "me") return send(res, 200, state.account);
     return send(res, 200, { object: "list", data: state.models });
+  }
+
+  /** The verification address a person opens: the code, Approve and Deny. */
+  function handleDevicePage(req, res, url, text) {
+    let code = url.searchParams.get("code") ?? "";
+    if (req.method === "POST") {
+      code = new URLSearchParams(text).get("code") ?? "";
+      if (url.pathname === "/device/approve") control.approve(code);
+      else if (url.pathname === "/device/deny") control.deny(code);
+    }
+    const entry = state.codes.get(code);
+    const status = !entry || entry.expiresAt <= Date.now() ? "unknown" : entry.state;
+    res.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store" });
+    res.end(approvalPage(code, status));
   }
 
   async function handleControl(res, path, text) {
@@ -463,6 +478,7 @@ export async function startFakeService({ port = 0 } = {}) {
     try {
       entry.body = await readBody(req);
       if (url.pathname.startsWith("/__control/")) return await handleControl(res, url.pathname, entry.body);
+      if (url.pathname === "/device" || url.pathname.startsWith("/device/")) return handleDevicePage(req, res, url, entry.body);
       state.log.push(entry);
       res.once("close", () => {
         entry.end = Date.now();
