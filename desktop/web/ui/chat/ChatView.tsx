@@ -1,7 +1,7 @@
 // The middle column: the welcome view, or the open conversation following its
 // growing answer. One scroll container serves both, so its listeners survive
 // switching between them.
-import { useEffect, useMemo, useRef } from "react";
+import { useCallback, useEffect, useMemo, useRef } from "react";
 import type { PermissionMode, ModelEntry, Thread } from "../../engine/types";
 import type { ToolContext } from "../../engine/tool-types";
 import type { Theme } from "../spotlight/spotlight-math";
@@ -30,6 +30,11 @@ export interface ChatViewProps {
 
 export function ChatView({ thread, model, userName, theme, streaming, liveRun = null, onPrompt, onRegenerate, onDecide }: ChatViewProps) {
   const scroller = useRef<HTMLDivElement | null>(null);
+  // Finished messages stay memoised while another streams, whatever callbacks the caller passes.
+  const latest = useRef({ onRegenerate, onDecide });
+  latest.current = { onRegenerate, onDecide };
+  const regenerate = useCallback(() => latest.current.onRegenerate(), []);
+  const decide = useCallback((messageId: string, stepId: string, allow: boolean) => latest.current.onDecide(messageId, stepId, allow), []);
   const bottom = useFollowBottom(scroller);
   const messages = thread?.messages ?? [];
   const last = messages[messages.length - 1];
@@ -66,8 +71,8 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
                 message={message}
                 streaming={streaming && isLast && message.role === "assistant"}
                 last={isLast}
-                onRegenerate={onRegenerate}
-                onDecide={onDecide}
+                onRegenerate={regenerate}
+                onDecide={decide}
                 live={liveRun && liveRun.messageId === message.id ? liveContext : null}
               />
             );

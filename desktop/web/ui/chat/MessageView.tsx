@@ -7,6 +7,7 @@ import type { ToolContext } from "../../engine/tool-types";
 import type { ThreadMessage } from "../../engine/types";
 import { useLanguage } from "../component-language";
 import { MarkdownView } from "../markdown/MarkdownView";
+import { streamStats } from "../markdown/block-split";
 import { copyText, useCopiedFlag } from "../markdown/copy-text";
 import { clockTime, creditsValue } from "./chat-values";
 import { RunTrace } from "./RunTrace";
@@ -86,6 +87,7 @@ function AnswerActions({ message, last, onRegenerate }: { message: ThreadMessage
 
 export const MessageView = memo(function MessageView({ message, streaming, last, onRegenerate, onDecide, live = null }: MessageViewProps) {
   const { t, locale } = useLanguage();
+  streamStats.messagesRendered += 1;
   if (message.role === "user") return <UserMessage message={message} />;
   const modeName = message.route ? modeById(message.route.primary).name : null;
   const credits = (message.creditsMilli ?? 0) > 0 ? creditsValue(message.creditsMilli, locale) : "";

@@ -145,3 +145,20 @@ describe("run trace", () => {
     expect(container.querySelector(".run-output")).toBeNull();
   });
 });
+
+describe("rendering while an answer streams", () => {
+  it("re-renders only the growing message, even with new callbacks on every render", async () => {
+    const { streamStats, resetStreamStats } = await import("../markdown/block-split");
+    const finished = [request("a"), answer({ content: "# Old\n\nfinished answer\n\n- one\n- two" }), request("b")];
+    const growing = answer({ content: "Start" });
+    const view = chat({ thread: thread([...finished, growing]), streaming: true });
+    for (const content of ["Start of", "Start of the", "Start of the answer"]) {
+      resetStreamStats();
+      view.rerender(
+        <ChatView {...view.props} onRegenerate={() => {}} onDecide={() => {}} streaming thread={thread([...finished, { ...growing, content }])} />,
+      );
+      expect(streamStats.blocksRendered).toBe(1);
+      expect(streamStats.messagesRendered).toBe(1);
+    }
+  });
+});

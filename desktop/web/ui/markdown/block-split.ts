@@ -10,12 +10,13 @@ import remarkGfm from "remark-gfm";
 const parser = unified().use(remarkParse).use(remarkGfm).freeze();
 
 /** Counters the streaming contract tests and the benchmark read. */
-export const streamStats = { tailParses: 0, blocksParsed: 0, blocksRendered: 0 };
+export const streamStats = { tailParses: 0, blocksParsed: 0, blocksRendered: 0, messagesRendered: 0 };
 
 export function resetStreamStats(): void {
   streamStats.tailParses = 0;
   streamStats.blocksParsed = 0;
   streamStats.blocksRendered = 0;
+  streamStats.messagesRendered = 0;
 }
 
 // "]:" may end a definition's label, "[^" opens a footnote reference or definition.
