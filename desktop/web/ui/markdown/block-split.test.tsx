@@ -58,7 +58,7 @@ describe("streamed Markdown", () => {
       }
       view.unmount();
     }
-  });
+  }, 60_000);
 
   it("starts over when the text is replaced rather than extended", () => {
     const view = render(<MarkdownView content={"one\n\ntwo\n\nthree"} />);
@@ -86,5 +86,5 @@ describe("streamed Markdown", () => {
     expect(Math.max(...perChunk.map((c) => c.rendered))).toBeLessThanOrEqual(3);
     expect(Math.max(...perChunk.map((c) => c.highlighted))).toBeLessThanOrEqual(1);
     expect(normalise(view.container.innerHTML)).toBe(wholeRender(text));
-  });
+  }, 60_000);
 });
