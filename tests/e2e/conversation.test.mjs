@@ -10,10 +10,10 @@ import { tmpdir } from "node:os";
 import { startDesktop, REPO_ROOT } from "./app-session.mjs";
 import { waitForBridge } from "./webdriver-client.mjs";
 import { waitFor } from "./process-utils.mjs";
+import { startKeyring } from "./keyring.mjs";
 import { startFakeService } from "../fake-service/index.js";
 
 const SHOTS = join(REPO_ROOT, "build", "screenshots");
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 let desktop;
 let app;
@@ -26,16 +26,29 @@ async function page(script, ...args) {
 }
 
 async function waitInPage(script, what, timeoutMs = 20_000) {
-  return waitFor(async () => page(script), { timeoutMs, intervalMs: 100, what });
+  try {
+    return await waitFor(async () => page(script), { timeoutMs, intervalMs: 100, what });
+  } catch (error) {
+    const shown = await page(`return document.querySelector(".chat-scroll")?.innerText.slice(-1500) ?? "";`).catch(() => "");
+    const asked = service.control.log("/v1/chat/completions").map((r) => r.body.slice(-160)).join("\n");
+    throw new Error(`${error.message}\n--- the chat shows:\n${shown}\n--- chat requests:\n${asked}`);
+  }
 }
 
-async function find(css) {
-  const found = await app.session.cmd("POST", "/element", { using: "css selector", value: css });
-  return found[ELEMENT];
-}
-
-async function typeInto(css, text) {
-  await app.session.cmd("POST", `/element/${await find(css)}/value`, { text });
+// The automation here cannot inject keys, so text goes in the way a person's typing reaches
+// React: the native value setter, then an input event, then Enter as a key-down.
+async function send(text) {
+  await page(
+    `const area = document.querySelector(".composer textarea");
+     const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
+     set.call(area, arguments[0]);
+     area.dispatchEvent(new Event("input", { bubbles: true }));`,
+    text,
+  );
+  await page(
+    `document.querySelector(".composer textarea").dispatchEvent(
+       new KeyboardEvent("keydown", { key: "Enter", code: "Enter", keyCode: 13, bubbles: true, cancelable: true }));`,
+  );
 }
 
 async function click(css) {
@@ -53,12 +66,15 @@ async function clickText(css, text) {
   );
 }
 
-async function send(text) {
-  await typeInto(".composer textarea", text + "\uE007");
-}
-
 async function waitIdle() {
   await waitInPage(`return document.querySelector(".send-btn.stop") === null;`, "the run to end");
+}
+
+// Colours ease into a new theme; the picture is taken once they have settled.
+async function screenshotIn(theme, name) {
+  await page(`document.documentElement.setAttribute("data-theme", arguments[0]);`, theme);
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  await screenshot(name);
 }
 
 async function screenshot(name) {
@@ -81,6 +97,7 @@ before(async () => {
   desktop.defer(() => import("node:fs").then((fs) => fs.rmSync(workspace, { recursive: true, force: true })));
   openedLog = join(home.root, "xdg-open.log");
   writeFileSync(join(home.bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${openedLog}"\nexit 0\n`, { mode: 0o755 });
+  await startKeyring(desktop.env(home));
   app = await desktop.launchUnderDriver(home);
   const stored = await app.session.invoke("secret_set", { key: "session", value: JSON.stringify(session) });
   assert.equal(stored.ok, true, JSON.stringify(stored));
@@ -126,7 +143,8 @@ it("regenerate asks again and replaces the answer", async () => {
 
 it("with Ask permission a tool call waits with its exact command; Allow runs it in the workspace", async () => {
   const command = "echo allowed > proof.txt";
-  service.control.enqueue("chat", { toolCall: { tool: "shell", args: { command } } }, { content: "The file is written." });
+  // The tool loop asks without streaming until a reply has no tool call; the answer then streams.
+  service.control.enqueue("chat", { toolCall: { tool: "shell", args: { command } } }, { content: "No more tools." }, { content: "The file is written." });
   await send("Implement the change: write the proof file");
   await waitInPage(`return document.querySelector(".approval-box") !== null;`, "the approval box");
   const box = await page(`const b = document.querySelector(".approval-box");
@@ -134,9 +152,8 @@ it("with Ask permission a tool call waits with its exact command; Allow runs it 
   assert.equal(box.command, command);
   assert.ok(box.text.includes(workspace), box.text);
   assert.equal(existsSync(join(workspace, "proof.txt")), false);
-  await screenshot("approval-dark.png");
-  await page(`document.documentElement.setAttribute("data-theme", "light");`);
-  await screenshot("approval-light.png");
+  await screenshotIn("dark", "approval-dark.png");
+  await screenshotIn("light", "approval-light.png");
   await page(`document.documentElement.setAttribute("data-theme", "dark");`);
   await clickText(".approval-box button", "Allow");
   await waitInPage(`return document.body.textContent.includes("The file is written.");`, "the answer after the tool");
@@ -147,7 +164,12 @@ it("with Ask permission a tool call waits with its exact command; Allow runs it 
 });
 
 it("Deny gives the denial and runs nothing", async () => {
-  service.control.enqueue("chat", { toolCall: { tool: "shell", args: { command: "echo denied > denied.txt" } } }, { content: "Understood, nothing was run." });
+  service.control.enqueue(
+    "chat",
+    { toolCall: { tool: "shell", args: { command: "echo denied > denied.txt" } } },
+    { content: "No more tools." },
+    { content: "Understood, nothing was run." },
+  );
   await send("Implement the other change");
   await waitInPage(`return document.querySelector(".approval-box") !== null;`, "the approval box");
   await clickText(".approval-box button", "Deny");
@@ -155,13 +177,15 @@ it("Deny gives the denial and runs nothing", async () => {
   await waitIdle();
   assert.equal(existsSync(join(workspace, "denied.txt")), false);
   const requests = service.control.log("/v1/chat/completions");
-  assert.ok(requests[requests.length - 1].body.includes("Denied by the user."), "the denial goes back to the model");
+  // What goes back to the model is in the prompts' own language.
+  assert.ok(requests.at(-1).body.includes("Pengguna menolak alat shell."), requests.at(-1).body.slice(-300));
+  await waitInPage(`return document.body.textContent.includes("Understood, nothing was run.");`, "the answer after the denial");
 });
 
 it("stop during a stream shows the stopped notice", async () => {
   service.control.enqueue("chat", { content: "This answer never finishes because it stalls.", stall: true, stallAfter: 2 });
   await send("Tell me a long story");
-  await waitInPage(`return document.querySelector(".send-btn.stop") !== null && document.querySelector(".message.assistant:last-of-type .stream-cursor") !== null;`, "streaming");
+  await waitInPage(`return document.querySelector(".send-btn.stop") !== null && document.querySelector(".message.assistant:last-of-type .typing, .message.assistant:last-of-type .stream-cursor") !== null;`, "the run under way");
   await click(".send-btn.stop");
   await waitIdle();
   await waitInPage(`return document.querySelector(".message.assistant:last-of-type .message-body")?.textContent.includes("Stopped before the answer finished.");`, "the stopped notice");
@@ -192,7 +216,9 @@ it("an https link in an answer opens the system browser and the page stays put",
   await waitInPage(`return document.querySelector('.message.assistant:last-of-type a[href="https://example.com/docs?a=1"]') !== null;`, "the link");
   await waitIdle();
   const before = await app.session.url();
-  await app.session.cmd("POST", `/element/${await find('.message.assistant:last-of-type a[href^="https:"]')}/click`, {});
+  const notCancelled = await page(`const a = document.querySelector('.message.assistant:last-of-type a[href^="https:"]');
+    return a.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, view: window }));`);
+  assert.equal(notCancelled, false, "the host takes the click over");
   await waitFor(() => existsSync(openedLog) && readFileSync(openedLog, "utf8").includes("https://example.com/docs?a=1"), {
     timeoutMs: 10_000,
     what: "xdg-open",
@@ -206,8 +232,7 @@ it("screenshots of a conversation with code and a run trace in both themes", asy
   await send("Do a security review of the login module");
   await waitIdle();
   await page(`document.querySelector(".chat-scroll").scrollTop = 1e9;`);
-  await screenshot("conversation-dark.png");
-  await page(`document.documentElement.setAttribute("data-theme", "light");`);
-  await screenshot("conversation-light.png");
+  await screenshotIn("dark", "conversation-dark.png");
+  await screenshotIn("light", "conversation-light.png");
   await page(`document.documentElement.setAttribute("data-theme", "dark");`);
 });
