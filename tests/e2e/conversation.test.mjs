@@ -7,11 +7,9 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
-import { startDesktop, REPO_ROOT } from "./app-session.mjs";
-import { waitForBridge } from "./webdriver-client.mjs";
+import { REPO_ROOT } from "./app-session.mjs";
 import { waitFor } from "./process-utils.mjs";
-import { startKeyring } from "./keyring.mjs";
-import { startFakeService } from "../fake-service/index.js";
+import { startSignedIn } from "./signed-in-app.mjs";
 
 const SHOTS = join(REPO_ROOT, "build", "screenshots");
 
@@ -20,36 +18,10 @@ let app;
 let service;
 let workspace;
 let openedLog;
-
-async function page(script, ...args) {
-  return app.session.execute(script, args);
-}
-
-async function waitInPage(script, what, timeoutMs = 20_000) {
-  try {
-    return await waitFor(async () => page(script), { timeoutMs, intervalMs: 100, what });
-  } catch (error) {
-    const shown = await page(`return document.querySelector(".chat-scroll")?.innerText.slice(-1500) ?? "";`).catch(() => "");
-    const asked = service.control.log("/v1/chat/completions").map((r) => r.body.slice(-160)).join("\n");
-    throw new Error(`${error.message}\n--- the chat shows:\n${shown}\n--- chat requests:\n${asked}`);
-  }
-}
-
-// The automation here cannot inject keys, so text goes in the way a person's typing reaches
-// React: the native value setter, then an input event, then Enter as a key-down.
-async function send(text) {
-  await page(
-    `const area = document.querySelector(".composer textarea");
-     const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-     set.call(area, arguments[0]);
-     area.dispatchEvent(new Event("input", { bubbles: true }));`,
-    text,
-  );
-  await page(
-    `document.querySelector(".composer textarea").dispatchEvent(
-       new KeyboardEvent("keydown", { key: "Enter", code: "Enter", keyCode: 13, bubbles: true, cancelable: true }));`,
-  );
-}
+let page;
+let waitInPage;
+let send;
+let waitIdle;
 
 async function click(css) {
   await page(`document.querySelector(arguments[0]).click();`, css);
@@ -66,9 +38,6 @@ async function clickText(css, text) {
   );
 }
 
-async function waitIdle() {
-  await waitInPage(`return document.querySelector(".send-btn.stop") === null;`, "the run to end");
-}
 
 // Colours ease into a new theme; the picture is taken once they have settled.
 async function screenshotIn(theme, name) {
@@ -86,38 +55,21 @@ async function screenshot(name) {
 const chatCount = () => service.control.log("/v1/chat/completions").length;
 
 before(async () => {
-  service = await startFakeService({ port: 0 });
-  service.control.setModels([
-    { id: "vision-1", display_name: "Vision One", corvane: { context_window: 128000, credits_per_1m_input: 100, credits_per_1m_output: 200, capabilities: ["vision"] } },
-  ]);
-  const session = service.control.seedSession({ user: { id: "u1", email: "dewi@example.com", name: "Dewi Lestari" } });
-  desktop = await startDesktop({ label: "conversation", width: 1440, height: 960 });
-  const home = desktop.newHome("conversation");
   workspace = mkdtempSync(join(tmpdir(), "cv-e2e-workspace-"));
+  const started = await startSignedIn({
+    label: "conversation",
+    storage: { "cv.workspace": workspace, "cv.permission": "ask" },
+    homeSetup: (home) => {
+      openedLog = join(home.root, "xdg-open.log");
+      writeFileSync(join(home.bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${openedLog}"\nexit 0\n`, { mode: 0o755 });
+    },
+  });
+  ({ desktop, app, service, page, waitInPage, send, waitIdle } = started);
   desktop.defer(() => import("node:fs").then((fs) => fs.rmSync(workspace, { recursive: true, force: true })));
-  openedLog = join(home.root, "xdg-open.log");
-  writeFileSync(join(home.bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${openedLog}"\nexit 0\n`, { mode: 0o755 });
-  await startKeyring(desktop.env(home));
-  app = await desktop.launchUnderDriver(home);
-  const stored = await app.session.invoke("secret_set", { key: "session", value: JSON.stringify(session) });
-  assert.equal(stored.ok, true, JSON.stringify(stored));
-  await page(
-    `const [url, ws] = arguments;
-     localStorage.setItem("cv.baseUrl", url);
-     localStorage.setItem("cv.lang", "en");
-     localStorage.setItem("cv.workspace", ws);
-     localStorage.setItem("cv.permission", "ask");
-     location.reload();`,
-    service.url,
-    workspace,
-  );
-  await waitForBridge(app.session);
-  await waitInPage(`return document.querySelector(".composer textarea:not([disabled])") !== null;`, "the main screen", 30_000);
 });
 
 after(async () => {
   await desktop?.stop();
-  await service?.close();
 });
 
 it("a message streams in as Markdown with a highlighted code block", async () => {
