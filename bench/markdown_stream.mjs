@@ -5,7 +5,7 @@
 // only; it asserts nothing.
 //   node bench/markdown_stream.mjs [--bytes N] [--chunks N] [--runs N]
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { extname, join, normalize } from "node:path";
 import { parseArgs } from "node:util";
 import { spawn, spawnSync } from "node:child_process";
@@ -17,6 +17,7 @@ const { values: opts } = parseArgs({
     bytes: { type: "string", default: "100000" },
     chunks: { type: "string", default: "2000" },
     runs: { type: "string", default: "3" },
+    answers: { type: "string", default: "1" },
   },
 });
 const root = new URL("..", import.meta.url).pathname;
@@ -27,6 +28,32 @@ const MINIBROWSER = [
   "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser",
   "/usr/libexec/webkit2gtk-4.1/MiniBrowser",
 ].find(existsSync);
+
+// PSS of a process and all its descendants (MiniBrowser's web and network processes).
+function pssKiB(root) {
+  const tree = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      tree.set(ppid, [...(tree.get(ppid) ?? []), Number(name)]);
+    } catch {
+      // gone already
+    }
+  }
+  const pids = [root];
+  for (let i = 0; i < pids.length; i++) pids.push(...(tree.get(pids[i]) ?? []));
+  let total = 0;
+  for (const pid of pids) {
+    try {
+      total += Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))?.[1] ?? 0);
+    } catch {
+      // gone
+    }
+  }
+  return total;
+}
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
@@ -56,14 +83,17 @@ async function oneRun(display, home) {
   let settle;
   const result = new Promise((resolve) => (settle = resolve));
   const server = await serve(settle);
-  const url = `http://127.0.0.1:${server.address().port}/bench/markdown-stream.html?bytes=${opts.bytes}&chunks=${opts.chunks}`;
+  const url = `http://127.0.0.1:${server.address().port}/bench/markdown-stream.html?bytes=${opts.bytes}&chunks=${opts.chunks}&answers=${opts.answers}`;
   const child = spawn(MINIBROWSER, [url], {
     env: { ...process.env, DISPLAY: display, HOME: home, XDG_RUNTIME_DIR: home, NO_AT_BRIDGE: "1" },
     stdio: "ignore",
   });
   const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("no result within 5 minutes")), 300_000));
   try {
-    return await Promise.race([result, timeout]);
+    const answer = await Promise.race([result, timeout]);
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    answer.pss = pssKiB(child.pid);
+    return answer;
   } finally {
     await stopProcess(child);
     server.close();
@@ -103,6 +133,7 @@ async function main() {
         `         blocks parsed per chunk mean ${f.parsedPerChunk.mean.toFixed(2)} max ${f.parsedPerChunk.max}; ` +
           `rendered mean ${f.renderedPerChunk.mean.toFixed(2)} max ${f.renderedPerChunk.max}`,
       );
+      console.log(`         browser PSS after ${opts.answers} answer(s) and 3 s idle: ${(answer.pss / 1024).toFixed(1)} MiB`);
     }
   } finally {
     await xvfb.stop();

@@ -6,6 +6,7 @@ import { runStreamBench } from "./stream-driver";
 const params = new URLSearchParams(location.search);
 const bytes = Number(params.get("bytes") ?? 100_000);
 const chunks = Number(params.get("chunks") ?? 2000);
+const answers = Number(params.get("answers") ?? 1);
 // Give the first paint a moment so start-up work does not land on the first chunks.
 setTimeout(() => {
   let body: string;
@@ -15,7 +16,15 @@ setTimeout(() => {
     document.body.appendChild(warm);
     runStreamBench(warm, 20_000, 400);
     warm.remove();
-    body = JSON.stringify({ ok: true, figures: runStreamBench(document.getElementById("answer")!, bytes, chunks) });
+    const figures = runStreamBench(document.getElementById("answer")!, bytes, chunks);
+    // Further answers stay on the page, as a conversation keeps them.
+    for (let i = 1; i < answers; i++) {
+      const next = document.createElement("div");
+      next.className = "markdown";
+      document.body.appendChild(next);
+      runStreamBench(next, bytes, chunks, false);
+    }
+    body = JSON.stringify({ ok: true, figures });
   } catch (error) {
     body = JSON.stringify({ ok: false, error: String(error) });
   }

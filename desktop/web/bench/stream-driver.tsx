@@ -19,7 +19,8 @@ export interface StreamFigures {
 
 const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
 
-export function runStreamBench(container: HTMLElement, bytes = 100_000, chunks = 2000): StreamFigures {
+/** `unmount` false leaves the last render in place. */
+export function runStreamBench(container: HTMLElement, bytes = 100_000, chunks = 2000, unmount = true): StreamFigures {
   const text = streamAnswer(bytes);
   const ends = chunkEnds(text.length, chunks);
   const root = createRoot(container);
@@ -37,7 +38,7 @@ export function runStreamBench(container: HTMLElement, bytes = 100_000, chunks =
     rendered.push(streamStats.blocksRendered);
   }
   const totalMs = performance.now() - started;
-  root.unmount();
+  if (unmount) root.unmount();
   const tenth = Math.max(1, Math.floor(chunks / 10));
   const firstTenthMs = mean(times.slice(0, tenth));
   const lastTenthMs = mean(times.slice(-tenth));
