@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "opener.h"
 #include "process_control.h"
+#include "update_service.h"
 
 #include <wx/app.h>
 #include <wx/dirdlg.h>
@@ -175,6 +176,10 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          exit_process(code);  // no reply: the page goes with the process
        }},
       {"plugin:process|restart", [](MainWindow&, const Json&, const ReplyFn&) { restart_process(); }},
+      // updater
+      {"plugin:updater|check", [](MainWindow& w, const Json&, const ReplyFn& r) { check_for_update(w, r); }},
+      {"plugin:updater|download_and_install",
+       [](MainWindow& w, const Json& a, const ReplyFn& r) { download_and_install_update(w, a, r); }},
       // launch at login
       {"plugin:autostart|enable",
        [](MainWindow&, const Json&, const ReplyFn& r) {

@@ -12,6 +12,17 @@
 extern char** environ;
 
 namespace cv::host {
+namespace {
+// Read before anything can replace the file: afterwards /proc/self/exe names the old,
+// unlinked inode ("... (deleted)").
+const std::filesystem::path g_launched = [] {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec);
+}();
+}  // namespace
+
+const std::filesystem::path& launched_executable() { return g_launched; }
+
 void exit_process(int code) {
   run_exit_steps();
   _exit(code);
@@ -20,13 +31,11 @@ void exit_process(int code) {
 void restart_process() {
   run_exit_steps();
   release_single_instance();
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    exe[n] = '\0';
-    char* argv[] = {exe, nullptr};
+  if (!g_launched.empty()) {
+    std::string exe = g_launched.string();
+    char* argv[] = {exe.data(), nullptr};
     pid_t pid = 0;
-    posix_spawn(&pid, exe, nullptr, nullptr, argv, environ);
+    posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ);
   }
   _exit(0);
 }
