@@ -31,12 +31,13 @@ std::string host_of(std::string_view rest) {
 std::optional<std::string> check_address(std::string_view url, const AddressRule& rule) {
   const std::string scheme = lower(url.substr(0, url.find("://")));
   if (url.find("://") == std::string_view::npos) return "not an absolute address: " + std::string(url);
+  const bool plain = scheme == "http" && rule.allow_loopback_http;
+  if (scheme != "https" && !plain) return "update addresses must use https: " + std::string(url);
   const std::string host = host_of(url.substr(scheme.size() + 3));
   if (host.empty()) return "no host in the address " + std::string(url);
-  if (scheme == "https") return std::nullopt;
-  if (scheme == "http" && rule.allow_loopback_http && (host == "127.0.0.1" || host == "[::1]" || host == "localhost"))
-    return std::nullopt;
-  return "update addresses must use https: " + std::string(url);
+  if (plain && host != "127.0.0.1" && host != "[::1]" && host != "localhost")
+    return "update addresses must use https: " + std::string(url);
+  return std::nullopt;
 }
 
 FeedResult evaluate_feed(std::string_view body, std::string_view running_version, std::string_view target,
