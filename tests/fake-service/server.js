@@ -3,6 +3,7 @@
 // surface for tests. Listens on 127.0.0.1 only; every wait is bounded.
 import http from "node:http";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
+import { createUpdateFeed } from "./updates.js";
 
 const maxDelayMs = 10_000;
 const defaultStallMs = 20_000;
@@ -450,6 +451,8 @@ export async function startFakeService({ port = 0 } = {}) {
     }
   }
 
+  const updates = createUpdateFeed();
+
   const server = http.createServer(async (req, res) => {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
     const origin = req.headers.origin;
@@ -463,6 +466,7 @@ export async function startFakeService({ port = 0 } = {}) {
     try {
       entry.body = await readBody(req);
       if (url.pathname.startsWith("/__control/")) return await handleControl(res, url.pathname, entry.body);
+      if (updates.handle(req, res, url, res.baseUrl)) return state.log.push(entry);
       state.log.push(entry);
       res.once("close", () => {
         entry.end = Date.now();
@@ -486,8 +490,10 @@ export async function startFakeService({ port = 0 } = {}) {
     url: "http://127.0.0.1:" + actualPort,
     port: actualPort,
     control,
+    updates: updates.control,
     close() {
       closing = true;
+      updates.close();
       releaseHold();
       clearTimers();
       for (const res of openResponses) res.destroy();
