@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "opener.h"
 #include "process_control.h"
+#include "tray_icon.h"
 #include "update_service.h"
 
 #include <wx/app.h>
@@ -176,6 +177,12 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          exit_process(code);  // no reply: the page goes with the process
        }},
       {"plugin:process|restart", [](MainWindow&, const Json&, const ReplyFn&) { restart_process(); }},
+      // tray: the one icon's record, or null when there is none (the page then minimizes
+      // instead of hiding to it)
+      {"plugin:tray|get_by_id",
+       [](MainWindow&, const Json& a, const ReplyFn& r) {
+         tray_present() && string_arg(a, "id") == "main" ? ok(r, Json{{"id", "main"}}) : ok(r);
+       }},
       // updater
       {"plugin:updater|check", [](MainWindow& w, const Json&, const ReplyFn& r) { check_for_update(w, r); }},
       {"plugin:updater|download_and_install",
