@@ -61,4 +61,5 @@ export interface FakeService {
   close(): Promise<void>;
 }
 
-export function startFakeService(options?: { port?: number }): Promise<FakeService>;
+/** `prefix` ("/pfx"): the service answers only beneath that path, and `url` includes it. */
+export function startFakeService(options?: { port?: number; prefix?: string }): Promise<FakeService>;

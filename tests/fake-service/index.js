@@ -15,6 +15,11 @@ function portArgument(argv) {
   return port;
 }
 
+function prefixArgument(argv) {
+  const index = argv.indexOf("--prefix");
+  return index === -1 ? "" : String(argv[index + 1] ?? "");
+}
+
 function startedDirectly() {
   if (!process.argv[1]) return false;
   const self = fileURLToPath(import.meta.url);
@@ -23,7 +28,7 @@ function startedDirectly() {
 }
 
 if (startedDirectly()) {
-  const service = await startFakeService({ port: portArgument(process.argv) });
+  const service = await startFakeService({ port: portArgument(process.argv), prefix: prefixArgument(process.argv) });
   console.log(service.url);
   const stop = () => service.close().then(() => process.exit(0));
   process.once("SIGINT", stop);

@@ -78,7 +78,15 @@ function freshState() {
   };
 }
 
-export async function startFakeService({ port = 0 } = {}) {
+/** "/pfx/" or "pfx" becomes "/pfx"; nothing or "/" means no prefix. */
+function normalizePrefix(prefix) {
+  const trimmed = String(prefix ?? "").replace(/^\/+|\/+$/g, "");
+  return trimmed === "" ? "" : "/" + trimmed;
+}
+
+export async function startFakeService({ port = 0, prefix = "" } = {}) {
+  // With a prefix the service answers only beneath it, like one mounted under a path.
+  const base = normalizePrefix(prefix);
   let state = freshState();
   const timers = new Set();
   const openResponses = new Set();
@@ -457,21 +465,23 @@ export async function startFakeService({ port = 0 } = {}) {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
     const origin = req.headers.origin;
     res.cors = { "Access-Control-Allow-Origin": origin ?? "*", Vary: "Origin", ...corsHeaders };
-    res.baseUrl = "http://127.0.0.1:" + server.address().port;
+    res.baseUrl = "http://127.0.0.1:" + server.address().port + base;
     if (req.method === "OPTIONS") {
       res.writeHead(204, res.cors);
       return res.end();
     }
     const entry = { method: req.method, path: url.pathname, headers: { ...req.headers }, body: "", start: Date.now(), end: null };
+    const beneath = base === "" || url.pathname.startsWith(base + "/");
+    const path = beneath ? url.pathname.slice(base.length) : "";
     try {
       entry.body = await readBody(req);
-      if (url.pathname.startsWith("/__control/")) return await handleControl(res, url.pathname, entry.body);
-      if (updates.handle(req, res, url, res.baseUrl)) return state.log.push(entry);
+      if (path.startsWith("/__control/")) return await handleControl(res, path, entry.body);
+      if (updates.handle(req, res, path, res.baseUrl)) return state.log.push(entry);
       state.log.push(entry);
       res.once("close", () => {
         entry.end = Date.now();
       });
-      const endpoint = endpoints[url.pathname];
+      const endpoint = beneath ? endpoints[path] : undefined;
       const allowed = endpoint && (req.method === (endpoint === "me" || endpoint === "models" ? "GET" : "POST"));
       if (!allowed) return send(res, 404, errorBody("Not found.", "not_found"));
       await handleService(req, res, endpoint, entry.body);
@@ -487,7 +497,7 @@ export async function startFakeService({ port = 0 } = {}) {
   const actualPort = server.address().port;
 
   return {
-    url: "http://127.0.0.1:" + actualPort,
+    url: "http://127.0.0.1:" + actualPort + base,
     port: actualPort,
     control,
     updates: updates.control,

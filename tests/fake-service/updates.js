@@ -86,15 +86,15 @@ export function createUpdateFeed() {
     };
   }
 
-  // True when the request was an update path and has been answered (or is being held).
-  function handle(req, res, url, baseUrl) {
-    if (!url.pathname.startsWith("/updates/")) return false;
+  // `pathname` is beneath the service's path prefix. True when the request was an update path and has been answered (or is being held).
+  function handle(req, res, pathname, baseUrl) {
+    if (!pathname.startsWith("/updates/")) return false;
     const scenario = release?.scenario;
     const hold = () => {
       stalled.add(res);
       res.once("close", () => stalled.delete(res));
     };
-    if (url.pathname === "/updates/latest.json") {
+    if (pathname === "/updates/latest.json") {
       if (!release) return (res.writeHead(404).end(), true);
       if (scenario === "error500") return (res.writeHead(500, { "Content-Type": "text/plain" }).end("feed broken"), true);
       if (scenario === "stalled-feed") {
@@ -106,7 +106,7 @@ export function createUpdateFeed() {
       res.writeHead(200, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) });
       return (res.end(body), true);
     }
-    if (release && url.pathname === `/updates/files/corvane-studio-${release.version}`) {
+    if (release && pathname === `/updates/files/corvane-studio-${release.version}`) {
       let file = release.file;
       if (scenario === "tampered") {
         file = Buffer.from(file);

@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import type { PermissionMode } from "./types";
 import { isMutatingTool, needsApproval } from "./approval-policy";
+import { isRiskyCommand } from "./risky-command";
 
 type Row = [tool: string, args: Record<string, unknown>, ask: boolean, auto: boolean];
 
@@ -37,6 +38,12 @@ describe("needsApproval", () => {
 });
 
 describe("risky shell commands in auto", () => {
+  test("long adversarial commands are answered (no runaway matching)", () => {
+    expect(isRiskyCommand("env " + "A=1 ".repeat(5000) + "x")).toBe(false);
+    expect(isRiskyCommand("nice " + "/a".repeat(5000) + " x")).toBe(false);
+    expect(isRiskyCommand("xargs " + "-n 1 ".repeat(3000) + "mv")).toBe(true);
+  });
+
   const waits = (command: string) => needsApproval("shell", { command }, "auto");
 
   test.each([
@@ -56,6 +63,17 @@ describe("risky shell commands in auto", () => {
     "powershell -ExecutionPolicy Bypass -File build.ps1",
     "chmod -r notes.txt",
     "cat a.txt | shuf",
+    "npm run build",
+    "FOO=bar npm test",
+    "yarn test",
+    "pip list",
+    "pip --version",
+    "git log --oneline",
+    "nice ls",
+    "timeout 5 ls -la",
+    "/usr/bin/ls -la",
+    "echo move along",
+    "env A=1 node x.js",
   ])("runs at once: %s", (command) => {
     expect(waits(command)).toBe(false);
   });
@@ -95,6 +113,40 @@ describe("risky shell commands in auto", () => {
     "npm test > out.txt",
     "echo x >> log.txt",
     "npm test 2> err.txt",
+    // Short names behind a path, assignments, wrappers, keywords and grouping.
+    "/bin/mv a b",
+    "C:\\Windows\\System32\\cmd.exe /c rd /s /q x",
+    "FOO=1 BAR='a b' mv a b",
+    "nice -n 10 mv a b",
+    "timeout -s KILL 5 dd if=a of=b",
+    "command mv a b",
+    "env -i PATH=/bin /usr/bin/mv a b",
+    "ls | xargs -n 1 mv -t d",
+    "nohup ln -sf a b",
+    "exec mv a b",
+    "time mv a b",
+    "start /b rd /s /q x",
+    "if true; then mv a b; fi",
+    "for f in *; do mv $f x; done",
+    "! mv a b",
+    "{ mv a b; }",
+    "(mv a b)",
+    "cmd /S /C rd /s /q x",
+    "sudo env A=1 nice truncate -s 0 log",
+    // Downloading and running code.
+    "npm install left-pad",
+    "npm i -D x",
+    "npm ci",
+    "npm add x",
+    "yarn add x",
+    "pnpm add x",
+    "pnpm install",
+    "pip install x",
+    "pip3 install -r req.txt",
+    "python -m pip install x",
+    "git clone https://example.invalid/x",
+    "bitsadmin /transfer j http://x c:\\a.exe",
+    "Start-BitsTransfer -Source http://x",
   ])("waits: %j", (command) => {
     expect(waits(command)).toBe(true);
   });

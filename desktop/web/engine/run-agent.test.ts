@@ -230,6 +230,25 @@ describe("service calls of a run", () => {
     expect(h.message().steps?.[0].image).toBe("data:image/png;base64,AA");
   });
 
+  test("a workspace with blanks around it is trimmed once for every tool and the prompt", async () => {
+    const host = installFakeHost((name) =>
+      name === "fs_read" ? "isi" : { exit_code: 0, stdout: "", stderr: "", duration_ms: 1, truncated: false, timed_out: false },
+    );
+    enqueue(
+      { toolCall: { tool: "fs_read", args: { path: "a.ts" } } },
+      { toolCall: { tool: "shell", args: { command: "dir" } } },
+      { content: "ok" },
+      { content: "Final." },
+    );
+    const h = start({ workspace: "  C:\\proj \t", permission: "auto" });
+    await h.done;
+    expect(host.calls.map((call) => [call.name, call.args?.path ?? call.args?.cwd, call.args?.root])).toEqual([
+      ["fs_read", "C:\\proj\\a.ts", "C:\\proj"],
+      ["shell_run", "C:\\proj", undefined],
+    ]);
+    expect(system(chats()[0])).toContain("Workspace pengguna: C:\\proj. ");
+  });
+
   test("a service failure is shown as the answer with the error flag", async () => {
     enqueue({ status: 402, json: { error: { message: "no credits", code: "insufficient" } } });
     const h = start({});

@@ -44,7 +44,7 @@ export interface RunService {
  * later changes take effect with the next run. */
 export interface RunSetup {
   client: RunService | null;
-  /** As stored (untrimmed); blank means none. */
+  /** As stored; the run trims it once, and blank means none. */
   workspace: string;
   permission: PermissionMode;
   /** The selected skills, in the order of the loaded skills list. */
@@ -81,8 +81,10 @@ export const permissionSentences: Record<PermissionMode, string> = {
 /** Runs one request into the assistant message `messageId` of `thread`. Never
  * rejects: every outcome is written into the message. */
 export async function runAgent(thread: Thread, messageId: string, modelId: string, setup: RunSetup): Promise<void> {
-  const { client, workspace, permission, skills, customInstructions, model, control } = setup;
+  const { client, permission, skills, customInstructions, model, control } = setup;
   if (!client) return;
+  // Trimmed once here, so the prompt, the file tools, their root and the shell all name one folder.
+  const workspace = setup.workspace.trim();
   setup.setStreaming(true);
   setup.setBanner("");
   const abort = new AbortController();
@@ -105,7 +107,7 @@ export async function runAgent(thread: Thread, messageId: string, modelId: strin
   try {
     const briefs = await routeAndRunSubagents(run);
     const leadBrief = briefs.length > 0 ? leadBriefIntro + "\n\n" + briefs.join("\n\n") : "";
-    const toolMode = workspace.trim() !== "" || permission === "full";
+    const toolMode = workspace !== "" || permission === "full";
     const answer = toolMode ? await toolLoop(run, leadBrief) : await streamAnswer(run, leadBrief);
     patch(run, { content: answer, creditsMilli: run.credits });
     // The balance moved; refresh it without holding up the end of the run.

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { readChatStream } from "./sse-stream";
+import { createEventCutter, readChatStream } from "./sse-stream";
 import { ApiError } from "./api-error";
 
 const encoder = new TextEncoder();
@@ -70,5 +70,40 @@ describe("readChatStream", () => {
     }, controller.signal);
     await expect(read).rejects.toMatchObject({ name: "AbortError" });
     expect(pieces).toEqual(["a"]);
+  });
+});
+
+describe("event cutter", () => {
+  const text = "data: a\n\n\ndata: b\r\n\r\n: x\rdata: c\r\r\n\ndata: d\n\n";
+  const whole = () => {
+    const cutter = createEventCutter();
+    return [...cutter.push(text), ...cutter.finish()];
+  };
+
+  test("any cut into two or three chunks gives the events of the whole text", () => {
+    const expected = whole();
+    expect(expected).toEqual(["data: a", "\ndata: b", ": x\ndata: c", "\ndata: d"]);
+    for (let i = 0; i <= text.length; i++) {
+      for (let j = i; j <= text.length; j++) {
+        const cutter = createEventCutter();
+        const events = [
+          ...cutter.push(text.slice(0, i)),
+          ...cutter.push(text.slice(i, j)),
+          ...cutter.push(text.slice(j)),
+          ...cutter.finish(),
+        ];
+        expect(events, `cut at ${i} and ${j}`).toEqual(expected);
+      }
+    }
+  });
+
+  test("one very large event in small chunks is scanned once", () => {
+    const cutter = createEventCutter();
+    const payload = "data: " + "x".repeat(2 * 1024 * 1024);
+    const events: string[] = [];
+    for (let at = 0; at < payload.length; at += 1024) events.push(...cutter.push(payload.slice(at, at + 1024)));
+    events.push(...cutter.push("\n\n"));
+    expect(events).toEqual([payload]);
+    expect(cutter.scanned).toBe(payload.length + 2);
   });
 });

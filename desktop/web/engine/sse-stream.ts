@@ -11,23 +11,45 @@ export interface EventCutter {
   push(text: string): string[];
   /** End of the body: a held CR counts as a line end; what stays unclosed is dropped. */
   finish(): string[];
+  /** Characters examined for event boundaries so far. */
+  readonly scanned: number;
 }
 
 export function createEventCutter(): EventCutter {
-  let buffer = "";
+  // The open event's text, kept as pieces that were already scanned: one very
+  // large event arriving in small chunks must not be copied and rescanned on
+  // every chunk.
+  let pieces: string[] = [];
+  let openEndsWithLF = false;
   let heldCR = false;
-  let scanFrom = 0;
+  let scanned = 0;
 
-  function cut(): string[] {
+  function cut(chunk: string): string[] {
     const events: string[] = [];
-    let boundary = buffer.indexOf("\n\n", scanFrom);
-    while (boundary !== -1) {
-      events.push(buffer.slice(0, boundary));
-      buffer = buffer.slice(boundary + 2);
-      boundary = buffer.indexOf("\n\n");
+    let from = 0;
+    // A boundary split between the open event and this chunk.
+    if (openEndsWithLF && chunk.startsWith("\n")) {
+      const open = pieces.join("");
+      events.push(open.slice(0, -1));
+      pieces = [];
+      openEndsWithLF = false;
+      from = 1;
     }
-    // A boundary can only start at the last character already scanned.
-    scanFrom = Math.max(0, buffer.length - 1);
+    let boundary = chunk.indexOf("\n\n", from);
+    while (boundary !== -1) {
+      events.push(pieces.join("") + chunk.slice(from, boundary));
+      pieces = [];
+      from = boundary + 2;
+      boundary = chunk.indexOf("\n\n", from);
+    }
+    scanned += chunk.length;
+    if (from < chunk.length) {
+      const rest = from === 0 ? chunk : chunk.slice(from);
+      pieces.push(rest);
+      openEndsWithLF = rest.endsWith("\n");
+    } else if (from > 0) {
+      openEndsWithLF = false;
+    }
     return events;
   }
 
@@ -36,15 +58,17 @@ export function createEventCutter(): EventCutter {
       let chunk = heldCR ? "\r" + text : text;
       heldCR = chunk.endsWith("\r");
       if (heldCR) chunk = chunk.slice(0, -1);
-      buffer += chunk.replace(/\r\n?/g, "\n");
-      return cut();
+      return cut(chunk.replace(/\r\n?/g, "\n"));
     },
     finish() {
-      if (heldCR) buffer += "\n";
+      const events = heldCR ? cut("\n") : [];
       heldCR = false;
-      const events = cut();
-      buffer = "";
+      pieces = [];
+      openEndsWithLF = false;
       return events;
+    },
+    get scanned() {
+      return scanned;
     },
   };
 }
