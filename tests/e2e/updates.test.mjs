@@ -117,6 +117,9 @@ describe("updates", () => {
   });
 
   it("installs the signed newer build with ordered progress, then relaunches into it", async () => {
+    // Stored conversations survive the update.
+    const threads = JSON.stringify([{ id: "t1", title: "Sebelum pembaruan", messages: [] }]);
+    await app.session.execute(`localStorage.setItem("cv.threads.v1", arguments[0]);`, [threads]);
     service.updates.setRelease({ version: "0.3.0", file: nextBuild });
     const offer = await app.session.invoke("plugin:updater|check");
     assert.equal(offer.ok, true, offer.error);
@@ -155,5 +158,6 @@ describe("updates", () => {
 
     const again = await desktop.launchUnderDriver(home, { bin: exe });
     assert.deepEqual(await again.session.invoke("plugin:app|version"), { ok: true, value: "0.3.0" });
+    assert.equal(await again.session.execute(`return localStorage.getItem("cv.threads.v1");`), threads);
   });
 });
