@@ -84,6 +84,17 @@ bool read_string(KeyReader& r, std::string_view key, std::string& out) {
   return take_string(r, key, *v, out);
 }
 
+// Paths, the shell's command and its folder: the system calls would stop at a NUL and act
+// on a cut value, so the whole value is refused instead.
+bool refuse_nul(KeyReader& r, std::string_view key, const std::string& value) {
+  if (value.find('\0') == std::string::npos) return true;
+  return fail(r, key, "the value contains a NUL character");
+}
+
+bool read_text_without_nul(KeyReader& r, std::string_view key, std::string& out) {
+  return read_string(r, key, out) && refuse_nul(r, key, out);
+}
+
 bool read_opt_string(KeyReader& r, std::string_view key, std::optional<std::string>& out) {
   const Json* v;
   if (!lookup(r, key, v)) return false;
@@ -92,6 +103,10 @@ bool read_opt_string(KeyReader& r, std::string_view key, std::optional<std::stri
   if (!take_string(r, key, *v, s)) return false;
   out = std::move(s);
   return true;
+}
+
+bool read_opt_text_without_nul(KeyReader& r, std::string_view key, std::optional<std::string>& out) {
+  return read_opt_string(r, key, out) && (!out || refuse_nul(r, key, *out));
 }
 
 bool read_opt_bool(KeyReader& r, std::string_view key, std::optional<bool>& out) {
@@ -137,42 +152,42 @@ bool read_opt_i32(KeyReader& r, std::string_view key, std::optional<std::int32_t
 
 std::optional<std::string> decode_args(std::string_view command, const InvokePayload& p, FsListArgs& out) {
   KeyReader r{command, p, {}};
-  (void)(read_string(r, "path", out.path) && read_opt_u64(r, "limit", kCountKind, out.limit) &&
-         read_opt_string(r, "root", out.root));
+  (void)(read_text_without_nul(r, "path", out.path) && read_opt_u64(r, "limit", kCountKind, out.limit) &&
+         read_opt_text_without_nul(r, "root", out.root));
   return r.failure;
 }
 
 std::optional<std::string> decode_args(std::string_view command, const InvokePayload& p, FsReadArgs& out) {
   KeyReader r{command, p, {}};
-  (void)(read_string(r, "path", out.path) && read_opt_u64(r, "maxBytes", kCountKind, out.maxBytes) &&
-         read_opt_string(r, "root", out.root));
+  (void)(read_text_without_nul(r, "path", out.path) && read_opt_u64(r, "maxBytes", kCountKind, out.maxBytes) &&
+         read_opt_text_without_nul(r, "root", out.root));
   return r.failure;
 }
 
 std::optional<std::string> decode_args(std::string_view command, const InvokePayload& p, FilePathArgs& out) {
   KeyReader r{command, p, {}};
-  (void)read_string(r, "path", out.path);
+  (void)read_text_without_nul(r, "path", out.path);
   return r.failure;
 }
 
 std::optional<std::string> decode_args(std::string_view command, const InvokePayload& p, FsWriteArgs& out) {
   KeyReader r{command, p, {}};
-  (void)(read_string(r, "path", out.path) && read_string(r, "content", out.content) &&
-         read_opt_string(r, "root", out.root));
+  (void)(read_text_without_nul(r, "path", out.path) && read_string(r, "content", out.content) &&
+         read_opt_text_without_nul(r, "root", out.root));
   return r.failure;
 }
 
 std::optional<std::string> decode_args(std::string_view command, const InvokePayload& p, FsEditArgs& out) {
   KeyReader r{command, p, {}};
-  (void)(read_string(r, "path", out.path) && read_string(r, "oldString", out.oldString) &&
+  (void)(read_text_without_nul(r, "path", out.path) && read_string(r, "oldString", out.oldString) &&
          read_string(r, "newString", out.newString) && read_opt_bool(r, "replaceAll", out.replaceAll) &&
-         read_opt_string(r, "root", out.root));
+         read_opt_text_without_nul(r, "root", out.root));
   return r.failure;
 }
 
 std::optional<std::string> decode_args(std::string_view command, const InvokePayload& p, ShellRunArgs& out) {
   KeyReader r{command, p, {}};
-  (void)(read_string(r, "command", out.command) && read_opt_string(r, "cwd", out.cwd) &&
+  (void)(read_text_without_nul(r, "command", out.command) && read_opt_text_without_nul(r, "cwd", out.cwd) &&
          read_opt_u64(r, "timeoutMs", kTimeoutKind, out.timeoutMs));
   return r.failure;
 }

@@ -1,9 +1,12 @@
 // fs_edit: occurrence counting, the failure texts, and a rewrite that keeps the
 // file's mode and the links that lead to it.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "command_bodies.h"
 #include "fs_test_folder.h"
@@ -91,6 +94,67 @@ TEST_F(FsEdit, EditThroughALinkChangesTheTargetAndKeepsTheLink) {
   EXPECT_EQ(contents(target), "mode=b\n");
   EXPECT_EQ(entry_count(at("real")), 1u);
   EXPECT_EQ(entry_count(dir_), 2u);
+}
+
+// Runs fs_edit in a child that may not create files in the file's folder (as nobody, when
+// we are root) and whose files may not grow past `size_limit` bytes, with SIGXFSZ ignored
+// so that the write fails with its error as it would on a full disk. The answer, or
+// "skip" where the child cannot drop its rights.
+std::string edit_in_child(const FsEditArgs& args, rlim_t size_limit) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    std::string answer = "skip";
+    const bool dropped = ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+    const rlimit limit{size_limit, size_limit};
+    if (dropped && ::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const CommandOutcome out = fs_edit(args);
+      answer = out.ok ? "ok" : out.error;
+    }
+    [[maybe_unused]] const ssize_t n = ::write(pipe_fds[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return answer;
+}
+
+TEST_F(FsEdit, InPlaceRewriteIsWholeOrNotAtAll) {
+  const std::string original = std::string(3000, 'a') + "MARK" + std::string(3000, 'b');
+  struct Case {
+    std::string new_piece;
+    std::string answer;  // "ok", or the failure (the file then unchanged)
+  };
+  const Case cases[] = {
+      {std::string(10000, 'x'), os_error_text(EFBIG)},  // past the limit of 8192 bytes
+      {"", "ok"},
+      {std::string(1000, 'x'), "ok"},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  const std::string path = put("locked/e.txt", original);
+  for (const Case& c : cases) {
+    ASSERT_EQ(::chmod(at("locked").c_str(), 0755), 0);
+    put("locked/e.txt", original);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(at("locked").c_str(), 0555), 0);
+    const std::string answer = edit_in_child({path, "MARK", c.new_piece, std::nullopt, std::nullopt}, 8192);
+    if (answer == "skip") GTEST_SKIP() << "cannot drop rights here";
+    EXPECT_EQ(answer, c.answer);
+    const std::string expected =
+        c.answer == "ok" ? std::string(3000, 'a') + c.new_piece + std::string(3000, 'b') : original;
+    const std::string now = contents(path);
+    EXPECT_TRUE(now == expected) << "the file is not whole after \"" << answer << "\": " << now.size() << " bytes";
+  }
+  ASSERT_EQ(::chmod(at("locked").c_str(), 0755), 0);
+  EXPECT_EQ(entry_count(at("locked")), 1u);
 }
 
 }  // namespace

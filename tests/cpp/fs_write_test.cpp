@@ -1,8 +1,13 @@
 // fs_write: results, limits, and the temporary file that replaces the target.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "command_bodies.h"
 #include "fs_test_folder.h"
@@ -114,6 +119,51 @@ TEST_F(FsWrite, ParentThatIsAFileFails) {
   put("plain", "x");
   EXPECT_EQ(failure_of(fs_write({at("plain/child.txt"), "y", std::nullopt})), os_error_text(EEXIST));
   EXPECT_EQ(contents(at("plain")), "x");
+}
+
+bool make_socket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+TEST_F(FsWrite, FifoSocketOrDeviceIsRefusedAndStays) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;  // false where this machine does not allow it
+    bool inside = true;  // also written with the folder as the root
+  };
+  const Case cases[] = {
+      {"pipe", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+      {"socket", make_socket},
+      {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; }},
+      {"to-device", [](const std::string& p) { return ::symlink("/dev/null", p.c_str()) == 0; }, false},
+  };
+  std::size_t made = 0;
+  for (const Case& c : cases) {
+    const std::string path = at(c.name);
+    if (!c.make(path)) {
+      std::cerr << "no " << c.name << " here: " << std::strerror(errno) << '\n';
+      continue;
+    }
+    ++made;
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    for (const std::optional<std::string>& root : {std::optional<std::string>(), std::optional<std::string>(dir_)}) {
+      if (root && !c.inside) continue;
+      EXPECT_EQ(failure_of(fs_write({path, "x", root})), "Path ini bukan file biasa.") << c.name;
+      struct stat after {};
+      ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << c.name << " was replaced";
+      EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << c.name;
+    }
+  }
+  EXPECT_GE(made, 3u);
+  EXPECT_EQ(entry_count(dir_), made) << "a temporary file was left behind";
 }
 
 }  // namespace

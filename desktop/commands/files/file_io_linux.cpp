@@ -1,4 +1,5 @@
 #include "files/file_io.h"
+#include "files/file_io_at_linux.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include "files/bounded_read.h"
 #include "files/path_text.h"
+#include "files/unique_fd_linux.h"
 #include "text/utf8_lossy.h"
 
 namespace cv::commands {
@@ -22,33 +24,30 @@ PathKind kind_of(mode_t mode) {
   return PathKind::other;
 }
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 const int kOutOfMemoryError = ENOMEM;
 
-PathFacts path_facts(const std::string& path) {
+PathFacts path_facts_at(int folder, const std::string& name, int nofollow) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {errno, PathKind::other, 0};
+  if (::fstatat(folder, name.c_str(), &st, nofollow != 0 ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    return {errno, PathKind::other, 0};
+  }
   return {0, kind_of(st.st_mode), static_cast<std::uint64_t>(st.st_size)};
 }
 
-FileBytes read_file_bytes(const std::string& path, std::optional<std::uint64_t> limit) {
+PathFacts path_facts(const std::string& path) { return path_facts_at(AT_FDCWD, path, 0); }
+
+FileBytes read_file_bytes_at(int folder, const std::string& name, int nofollow, std::optional<std::uint64_t> limit) {
   FileBytes out;
   // O_NONBLOCK: opening a FIFO without a writer must not hang the command.
-  Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) {
+  const UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | nofollow));
+  if (!file.valid()) {
     out.error = errno;
     return out;
   }
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) {
+  if (::fstat(file.get(), &st) != 0) {
     out.error = errno;
     return out;
   }
@@ -60,18 +59,24 @@ FileBytes read_file_bytes(const std::string& path, std::optional<std::uint64_t> 
   const std::uint64_t expected = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   return read_bounded(limit, expected, [&file](char* buffer, std::size_t size) -> ChunkRead {
     for (;;) {
-      const ssize_t n = ::read(file.fd, buffer, size);
+      const ssize_t n = ::read(file.get(), buffer, size);
       if (n >= 0) return {static_cast<std::size_t>(n), std::nullopt};
       if (errno != EINTR) return {0, errno};
     }
   });
 }
 
-FolderListing list_folder(const std::string& path, std::size_t cap) {
+FileBytes read_file_bytes(const std::string& path, std::optional<std::uint64_t> limit) {
+  return read_file_bytes_at(AT_FDCWD, path, 0, limit);
+}
+
+FolderListing list_folder_at(int folder, const std::string& name, int nofollow, std::size_t cap) {
   FolderListing out;
-  DIR* dir = ::opendir(path.c_str());
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | nofollow);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (dir == nullptr) {
     out.error = errno;
+    if (fd >= 0) ::close(fd);
     return out;
   }
   const int dir_fd = ::dirfd(dir);
@@ -88,6 +93,8 @@ FolderListing list_folder(const std::string& path, std::size_t cap) {
   ::closedir(dir);
   return out;
 }
+
+FolderListing list_folder(const std::string& path, std::size_t cap) { return list_folder_at(AT_FDCWD, path, 0, cap); }
 
 RealPath real_path(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);

@@ -2,6 +2,8 @@
 // Replacing a file's contents without ever exposing a half-written file: the bytes go
 // to a fresh, uniquely named file in the target's folder, which is then renamed onto
 // the target. The temporary file never outlives a failure. Errors are OS codes.
+// These take paths, as the Windows file places do; Linux works through folder handles
+// (file_replace_at_linux.h).
 #include <string>
 #include <string_view>
 

@@ -5,8 +5,7 @@
 #include "command_bodies.h"
 #include "files/file_io.h"
 #include "files/file_read_texts.h"
-#include "files/file_replace.h"
-#include "files/path_confinement.h"
+#include "files/file_place.h"
 #include "text/utf8_lossy.h"
 
 namespace cv::commands {
@@ -38,13 +37,10 @@ EditedText apply_text_edit(std::string_view text, std::string_view old_piece, st
   return out;
 }
 
-CommandOutcome apply_edit(const std::string& path, const FsEditArgs& args) {
+CommandOutcome apply_edit(const FilePlace& target, const FsEditArgs& args) {
   if (args.oldString.empty()) return CommandOutcome::failure("old_string tidak boleh kosong.");
 
-  // The new contents replace the file that the path finally names, so a link stays a link.
-  const RealPath real = real_path(path);
-  if (real.error != 0) return CommandOutcome::failure(os_error_text(real.error));
-  const FileBytes file = read_file_bytes(real.path, std::nullopt);
+  const FileBytes file = read_place(target, std::nullopt);
   if (file.not_regular) return CommandOutcome::failure(kNotRegularFileText);
   if (file.error != 0) return CommandOutcome::failure(os_error_text(file.error));
   if (!is_valid_utf8(file.bytes)) return CommandOutcome::failure("stream did not contain valid UTF-8");
@@ -56,7 +52,7 @@ CommandOutcome apply_edit(const std::string& path, const FsEditArgs& args) {
     return CommandOutcome::failure("old_string muncul " + std::to_string(edited.occurrences) +
                                    " kali. Perpanjang potongannya atau kirim replace_all.");
   }
-  if (const int error = rewrite_file_keeping_attributes(real.path, edited.text)) {
+  if (const int error = rewrite_place(target, file.bytes, edited.text)) {
     return CommandOutcome::failure(os_error_text(error));
   }
   return CommandOutcome::success(
@@ -66,10 +62,11 @@ CommandOutcome apply_edit(const std::string& path, const FsEditArgs& args) {
 }  // namespace
 
 CommandOutcome fs_edit(const FsEditArgs& args) {
-  const ConfinedPath target = confine_to_root(args.path, args.root);
+  // The new contents replace the file that the path finally names, so a link stays a link.
+  const FilePlace target = place_file(args.path, args.root, PlaceFor::rewriting);
   if (target.refusal) return CommandOutcome::failure(*target.refusal);
   try {
-    return apply_edit(target.path, args);
+    return apply_edit(target, args);
   } catch (const std::bad_alloc&) {
     // A file too large to hold twice: refused, the file untouched.
     return CommandOutcome::failure(os_error_text(kOutOfMemoryError));

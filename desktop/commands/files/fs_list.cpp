@@ -6,20 +6,20 @@
 #include "files/file_io.h"
 #include "files/file_limits.h"
 #include "files/fs_entry_order.h"
-#include "files/path_confinement.h"
+#include "files/file_place.h"
 #include "files/path_text.h"
 #include "text/unicode_lower.h"
 
 namespace cv::commands {
 
 CommandOutcome fs_list(const FsListArgs& args) {
-  const ConfinedPath target = confine_to_root(args.path, args.root);
+  const FilePlace target = place_file(args.path, args.root, PlaceFor::reading);
   if (target.refusal) return CommandOutcome::failure(*target.refusal);
 
   const std::size_t cap = args.limit ? static_cast<std::size_t>(std::min<std::uint64_t>(*args.limit, kFsListMaxLimit))
                                      : kFsListDefaultLimit;
   // The cap applies before sorting: which entries come back follows the system's order.
-  const FolderListing listing = list_folder(target.path, cap);
+  const FolderListing listing = list_place(target, cap);
   if (listing.error != 0) return CommandOutcome::failure(os_error_text(listing.error));
 
   std::vector<SortableEntry> keys;

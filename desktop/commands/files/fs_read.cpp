@@ -5,23 +5,23 @@
 #include "files/file_io.h"
 #include "files/file_limits.h"
 #include "files/file_read_texts.h"
-#include "files/path_confinement.h"
+#include "files/file_place.h"
 #include "text/utf8_lossy.h"
 
 namespace cv::commands {
 
 CommandOutcome fs_read(const FsReadArgs& args) {
-  const ConfinedPath target = confine_to_root(args.path, args.root);
+  const FilePlace target = place_file(args.path, args.root, PlaceFor::reading);
   if (target.refusal) return CommandOutcome::failure(*target.refusal);
 
-  const PathFacts facts = path_facts(target.path);
+  const PathFacts facts = place_facts(target);
   if (facts.error != 0) return CommandOutcome::failure(os_error_text(facts.error));
   if (facts.kind == PathKind::folder) return CommandOutcome::failure("Path ini adalah folder, bukan file.");
   if (facts.kind == PathKind::other) return CommandOutcome::failure(kNotRegularFileText);
 
   const std::uint64_t cap = args.maxBytes ? std::min(*args.maxBytes, kHostFileLimit) : kFsReadDefaultMaxBytes;
   // Only cap + 1 bytes are read: enough to know whether the note is due.
-  const FileBytes file = read_file_bytes(target.path, cap);
+  const FileBytes file = read_place(target, cap);
   if (file.not_regular) return CommandOutcome::failure(kNotRegularFileText);
   if (file.error != 0) return CommandOutcome::failure(os_error_text(file.error));
 

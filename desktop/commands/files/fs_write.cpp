@@ -1,27 +1,27 @@
 #include "command_bodies.h"
-#include "files/file_io.h"
 #include "files/file_limits.h"
-#include "files/file_replace.h"
-#include "files/path_confinement.h"
-#include "files/path_text.h"
+#include "files/file_place.h"
+#include "files/file_read_texts.h"
 
 namespace cv::commands {
 
 CommandOutcome fs_write(const FsWriteArgs& args) {
-  const ConfinedPath target = confine_to_root(args.path, args.root);
-  if (target.refusal) return CommandOutcome::failure(*target.refusal);
+  // What the path leads to decides the confinement and `created`; the name itself is what
+  // gets replaced, so a link there becomes a file and its target stays as it was.
+  const FilePlace destination = place_file(args.path, args.root, PlaceFor::reading);
+  if (destination.refusal) return CommandOutcome::failure(*destination.refusal);
   if (args.content.size() > kHostFileLimit) return CommandOutcome::failure("Isi file melebihi 2 MB.");
 
   // Any failure to read the target's facts counts as a new file; it is not reported.
-  const bool created = path_facts(target.path).error != 0;
+  const PathFacts facts = place_facts(destination);
+  const bool created = facts.error != 0;
+  // A FIFO, socket or device is no file to replace.
+  if (!created && facts.kind == PathKind::other) return CommandOutcome::failure(kNotRegularFileText);
 
-  const std::string parent = split_last_component(target.path).parent;
-  if (!parent.empty()) {
-    if (const int error = create_folders(parent)) return CommandOutcome::failure(os_error_text(error));
-  }
-  if (const int error = write_file_replacing(target.path, args.content)) {
-    return CommandOutcome::failure(os_error_text(error));
-  }
+  const FilePlace slot = place_file(args.path, args.root, PlaceFor::replacing);
+  if (slot.refusal) return CommandOutcome::failure(*slot.refusal);
+  if (const int error = make_place_folders(slot)) return CommandOutcome::failure(os_error_text(error));
+  if (const int error = replace_place(slot, args.content)) return CommandOutcome::failure(os_error_text(error));
   return CommandOutcome::success(
       Json{{"path", args.path}, {"bytes", static_cast<std::uint64_t>(args.content.size())}, {"created", created}});
 }
