@@ -76,6 +76,9 @@ describe("tray", () => {
     const icon = await trayIconCentre();
     assert.deepEqual(await app.session.invoke("plugin:tray|get_by_id", { id: "main" }), { ok: true, value: { id: "main" } });
     assert.doesNotMatch(app.stderr(), /tray setup failed/);
+    // The mark is the window's icon too, at several sizes.
+    const icon32 = await x(["xprop", "-id", windowId, "_NET_WM_ICON"]);
+    assert.match(icon32.stdout, /Icon \(32 x 32\)|_NET_WM_ICON\(CARDINAL\) = 16, 16,/);
 
     // Menu commands heard by the page, in the order chosen.
     await app.session.executeAsync(
