@@ -94,6 +94,12 @@ describe("tray", () => {
     const active = await x(["xdotool", "getactivewindow"]);
     assert.equal(Number(active.stdout.trim()), Number(windowId), "revealed and focused");
 
+    // A minimized window is brought back, not hidden.
+    await x(["xdotool", "windowminimize", windowId]);
+    await waitFor(async () => (await mapState(windowId)) === "IsUnMapped", { what: "the window minimized" });
+    await click(icon, 1);
+    await waitFor(async () => (await mapState(windowId)) === "IsViewable", { what: "the minimized window restored" });
+
     // "Chat baru" while hidden: the window comes back first, then the page hears it.
     await click(icon, 1);
     await waitFor(async () => (await mapState(windowId)) === "IsUnMapped", { what: "hidden again" });
