@@ -1,5 +1,7 @@
 #include "opener.h"
 
+#include "host_signals_linux.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 
@@ -22,7 +24,12 @@ void launch_system_opener(const std::string& target, std::function<void(std::opt
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char**>(argv), environ);
+    // The host ignores SIGPIPE; the opener and the programs it starts must not.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    commands::reset_child_signals(attr);
+    const int rc = posix_spawnp(&pid, "xdg-open", &actions, &attr, const_cast<char**>(argv), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       done("failed to run xdg-open: " + std::string(strerror(rc)));

@@ -1,5 +1,6 @@
 #include "process_control.h"
 
+#include "host_signals_linux.h"
 #include "single_instance.h"
 
 #include <spawn.h>
@@ -35,7 +36,13 @@ void restart_process() {
     std::string exe = g_launched.string();
     char* argv[] = {exe.data(), nullptr};
     pid_t pid = 0;
-    posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ);
+    // The new instance starts as if from a shell: nothing ignored or blocked that this
+    // one set up for itself.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    commands::reset_child_signals(attr);
+    posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
   }
   _exit(0);
 }

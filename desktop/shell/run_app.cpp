@@ -1,6 +1,7 @@
 #include "run_app.h"
 
 #include "app_config.h"
+#include "host_signals.h"
 #include "main_window.h"
 #include "process_control.h"
 #include "process_setup.h"
@@ -65,6 +66,8 @@ void save_window_state() {
 }  // namespace
 
 int runApp(int argc, char** argv) {
+  commands::ignore_write_signals();
+
   // 1. Single instance first: a later launch only reveals the running window.
   if (host::claim_single_instance() == host::InstanceRole::Secondary) return 0;
 

@@ -1,11 +1,19 @@
 // The cv-invoke driver: one invocation, the reply on stdout, exit 0 on success and 1 otherwise.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "command_outcome.h"
 
 namespace {
 
@@ -52,6 +60,61 @@ TEST(CvInvoke, PrintsResultOrPlainErrorText) {
   EXPECT_EQ(dir.exit_code, 0);
   ASSERT_FALSE(dir.out.empty());
   EXPECT_EQ(dir.out.front(), '"') << "a success prints the JSON result";
+}
+
+// Starts the driver with its stdout on `out_fd` and, when given, a file-size limit.
+// Returns the wait status.
+int run_driver_raw(const std::vector<std::string>& args, int out_fd, rlim_t file_size_limit = RLIM_INFINITY) {
+  const std::string exe = std::string(CV_BINARY_DIR) + "/cv-invoke";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out_fd, STDOUT_FILENO);
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, STDERR_FILENO);
+    const rlimit limit{file_size_limit, file_size_limit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// A write past the file-size limit, or into a pipe nobody reads, fails with its error;
+// neither SIGXFSZ nor SIGPIPE ends the process.
+TEST(CvInvoke, WriteSignalsFailTheWriteInsteadOfEndingTheProcess) {
+  if (!std::filesystem::exists(std::string(CV_BINARY_DIR) + "/cv-invoke")) GTEST_SKIP() << "cv-invoke not built";
+  char pattern[] = "/tmp/cv-invoke-fsize.XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::string target = (dir / "big.txt").string();
+
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const std::string args = R"({"path":")" + target + R"(","content":")" + std::string(64 * 1024, 'a') + R"("})";
+  const int status = run_driver_raw({"fs_write", args}, out[1], 4096);
+  ::close(out[1]);
+  std::string printed;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(printed.find(cv::commands::os_error_text(EFBIG)), std::string::npos) << printed;
+  // Neither the target nor a temporary file is left.
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+
+  int closed[2];
+  ASSERT_EQ(::pipe(closed), 0);
+  ::close(closed[0]);
+  const int piped = run_driver_raw({"app_data_dir"}, closed[1]);
+  ::close(closed[1]);
+  EXPECT_TRUE(WIFEXITED(piped)) << "ended by signal " << WTERMSIG(piped);
 }
 
 }  // namespace

@@ -82,11 +82,13 @@ class UiThreadHost {
   }
 };
 
+inline std::string entry_window_exe() { return std::string(CV_BINARY_DIR) + "/fixtures/cv_entry_window"; }
+
 // The cv_entry_window fixture: a window with a known title and a focused text entry.
+// `exe` may name a copy of the fixture under another file name.
 class EntryWindow {
  public:
-  explicit EntryWindow(const std::string& title) {
-    const std::string exe = std::string(CV_BINARY_DIR) + "/fixtures/cv_entry_window";
+  explicit EntryWindow(const std::string& title, const std::string& exe = entry_window_exe()) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();

@@ -62,6 +62,31 @@ TEST_F(DesktopX11, ListsTheFixtureWindowWithItsProcess) {
                                  {"title", "CV list probe 4711"}}).dump());
 }
 
+// The kernel's short name stops at 15 bytes; the listing gives the executable's whole
+// file name, also once that file has been removed.
+TEST_F(DesktopX11, ListsTheWholeProcessName) {
+  char pattern[] = "/tmp/cv-process-name.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  struct RemoveAll {
+    std::filesystem::path dir;
+    ~RemoveAll() { std::filesystem::remove_all(dir); }
+  } cleanup{dir};
+  const std::string long_name = "cv_entry_window_with_a_long_name";
+  const std::filesystem::path kept = dir / long_name;
+  const std::filesystem::path removed = dir / "cv_entry_window_removed_after_start";
+  for (const auto& copy : {kept, removed}) std::filesystem::copy_file(testing::entry_window_exe(), copy);
+
+  EntryWindow window("CV long name probe", kept.string());
+  open(window, "CV long name probe");
+  EntryWindow gone("CV removed exe probe", removed.string());
+  open(gone, "CV removed exe probe");
+  std::filesystem::remove(removed);
+
+  EXPECT_EQ((*wait_listed("CV long name probe"))["process"], long_name);
+  EXPECT_EQ((*wait_listed("CV removed exe probe"))["process"], "cv_entry_window_removed_after_start");
+}
+
 TEST_F(DesktopX11, TypesIntoTheWindowFoundByTitleWildcard) {
   EntryWindow other("CV other window");
   open(other, "CV other window");
@@ -153,6 +178,23 @@ TEST_F(DesktopX11, MovesAndClicksThePointer) {
   EXPECT_EQ(pointer(), (std::pair{7, 9}));
   ASSERT_TRUE(input({"move", {}, {}, {}, {}, {}}).ok);
   EXPECT_EQ(pointer(), (std::pair{0, 0}));
+
+  // Off the screen is its nearest edge, never a 16-bit wrap onto some other point.
+  const int right = DisplayWidth(display.get(), DefaultScreen(display.get())) - 1;
+  const int bottom = DisplayHeight(display.get(), DefaultScreen(display.get())) - 1;
+  const struct {
+    std::int32_t x, y;
+    std::pair<int, int> at;
+  } off_screen[] = {
+      {65536 + 7, 9, {right, 9}},
+      {7, -65536 + 9, {7, 0}},
+      {-3, 65536 * 2 + 5, {0, bottom}},
+      {INT32_MAX, INT32_MIN, {right, 0}},
+  };
+  for (const auto& c : off_screen) {
+    ASSERT_TRUE(input({"move", c.x, c.y, {}, {}, {}}).ok);
+    EXPECT_EQ(pointer(), c.at) << c.x << "," << c.y;
+  }
 
   const CommandOutcome clicked = input({"click", x, y, {}, {}, "CV click target"});
   ASSERT_TRUE(clicked.ok) << clicked.error;

@@ -202,6 +202,11 @@ TEST(SecretStore, LockedKeyringFailsInsteadOfReadingAsAbsent) {
   EXPECT_EQ(run_isolated("LockedKeyring", true, nullptr), 0);
 }
 
+TEST(SecretStore, KeyringWithoutDefaultCollectionFailsLikeALockedOne) {
+  REQUIRE_SESSION_BUS();
+  EXPECT_EQ(run_isolated("NoDefaultCollection", true, nullptr), 0);
+}
+
 TEST(SecretStore, UnreachableBusFailsWithTheAccessText) {
   REQUIRE_SESSION_BUS();
   EXPECT_EQ(run_isolated("NoBus", false, "unix:path=/nonexistent/cv-test-bus"), 0);
@@ -244,6 +249,39 @@ TEST(SecretStoreIsolated, LockedKeyring) {
   }
   g_object_unref(collection);
   g_object_unref(service);
+}
+
+TEST(SecretStoreIsolated, NoDefaultCollection) {
+  if (!is_isolated_run("NoDefaultCollection")) GTEST_SKIP() << "runs only as a child of its SecretStore case";
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  ASSERT_NE(service, nullptr) << error->message;
+  SecretCollection* collection = secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  ASSERT_NE(collection, nullptr);
+  secret_collection_delete_sync(collection, nullptr, &error);
+  ASSERT_EQ(error, nullptr) << error->message;
+  g_object_unref(collection);
+  collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                                nullptr, &error);
+  ASSERT_EQ(collection, nullptr);
+  g_object_unref(service);
+
+  const std::string text = "Couldn't access platform secure storage: there is no default collection";
+  const std::string key = test_key("no-default");
+  const struct {
+    const char* what;
+    CommandOutcome outcome;
+  } cases[] = {
+      {"set", secret_set({key, "v"})},
+      {"get", secret_get({key})},
+      {"delete", secret_delete({key})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.outcome.ok) << c.outcome.value.dump();
+    EXPECT_EQ(c.outcome.error, text);
+  }
 }
 
 TEST(SecretStoreIsolated, NoBus) {

@@ -1,6 +1,7 @@
 // shell_run on Linux: exit codes, output capture and its cap, the working folder, the
 // time limit with the process group, and background processes that keep the pipes.
 #include "command_bodies.h"
+#include "shell/background_drain.h"
 #include "shell/shell_process.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +179,39 @@ TEST(ShellRun, LingeringHolderOfThePipesDoesNotHoldTheAnswer) {
     EXPECT_GT(holder, 0);
     if (holder > 0) ::kill(holder, SIGKILL);
   }
+}
+
+// A background job (`server &`) keeps writing after the answer: its output is read and
+// dropped, not cut off by closing the pipe, which ended it with SIGPIPE at its next write.
+TEST_F(ShellRunInDir, BackgroundJobKeepsRunningAfterTheAnswer) {
+  const fs::path beats = dir_ / "beats";
+  Json r = run_ok("(sleep 0.3; while true; do echo x; echo x >&2; echo b >> '" + beats.string() +
+                  "'; sleep 0.05; done) & echo $!");
+  EXPECT_EQ(r["exit_code"], 0);
+  const pid_t job = std::stoi(r["stdout"].get<std::string>());
+  ASSERT_GT(job, 0);
+  const pid_t group = ::getpgid(job);
+
+  // Twenty more rounds of writing after the answer: the job survives its writes.
+  auto beat_count = [&] {
+    std::ifstream in(beats);
+    return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  };
+  const int at_answer = beat_count();
+  for (int i = 0; i < 200 && beat_count() < at_answer + 20 && process_alive(job); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_TRUE(process_alive(job));
+  EXPECT_GE(beat_count(), at_answer + 20);
+  EXPECT_GE(pipes_in_background_drain(), 2u);
+
+  ::kill(group > 0 ? -group : job, SIGKILL);
+  EXPECT_TRUE(gone_soon(job));
+  // Once the job is gone its pipes reach their end and are closed.
+  for (int i = 0; i < 200 && pipes_in_background_drain() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_EQ(pipes_in_background_drain(), 0u);
 }
 
 TEST(ShellRun, EscapedGrandchildCannotHoldATimedOutAnswer) {

@@ -2,6 +2,9 @@
 // front matter and description fallback, and the listing order.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -110,6 +113,41 @@ TEST_F(SkillsFolder, EqualNamesKeepTheListingOrder) {
     if (s["name"] == "Same" || s["name"] == "SAME" || s["name"] == "same") ids.push_back(s["id"]);
   }
   EXPECT_EQ(ids, listing_order);
+}
+
+// Only regular files are read, without blocking, and a file over the host's file limit
+// is left out whole: a FIFO once held the command worker for good, and a link to
+// /dev/zero ran it out of memory.
+TEST_F(SkillsFolder, ReadsOnlyRegularFilesWithinTheLimit) {
+  const std::string head = "---\nname: ";
+  const std::size_t limit = 2'097'152;
+  auto sized = [&](const std::string& name, std::size_t size) {
+    std::string text = head + name + "\n---\n";
+    text.resize(size, 'x');
+    return text;
+  };
+  put("at-limit/SKILL.md", sized("At Limit", limit));
+  put("over-limit/SKILL.md", sized("Over Limit", limit + 1));
+  fs::create_directories(skills() / "fifo");
+  ASSERT_EQ(::mkfifo((skills() / "fifo" / "SKILL.md").c_str(), 0600), 0);
+  fs::create_directories(skills() / "fifo-link");
+  fs::create_symlink(skills() / "fifo" / "SKILL.md", skills() / "fifo-link" / "SKILL.md");
+  fs::create_directories(skills() / "zero");
+  fs::create_symlink("/dev/zero", skills() / "zero" / "SKILL.md");
+  put("real/SKILL.md", "---\nname: Real\n---\n");
+  fs::create_directories(skills() / "regular-link");
+  fs::create_symlink(skills() / "real" / "SKILL.md", skills() / "regular-link" / "SKILL.md");
+
+  const Json list = listed();
+  std::vector<std::string> ids = field(list, "id");
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"at-limit", "code-review", "real", "regular-link", "release-check",
+                                           "repo-recon"}));
+  for (const Json& s : list) {
+    if (s["id"] == "at-limit") {
+      EXPECT_EQ(s["content"].get<std::string>().size(), limit);
+    }
+  }
 }
 
 TEST(SkillFrontMatter, ReadsNameAndDescription) {

@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -61,8 +62,13 @@ bool focus_window(Display* d, const std::string& title) {
   return true;
 }
 
+// The protocol carries 16-bit coordinates: a point off the screen is brought to its
+// nearest edge here, where it would otherwise wrap around to somewhere else entirely.
 void move_pointer(Display* d, std::int32_t x, std::int32_t y) {
-  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  const int screen = DefaultScreen(d);
+  const std::int32_t right = std::max(DisplayWidth(d, screen) - 1, 0);
+  const std::int32_t bottom = std::max(DisplayHeight(d, screen) - 1, 0);
+  XTestFakeMotionEvent(d, screen, std::clamp(x, 0, right), std::clamp(y, 0, bottom), CurrentTime);
   XSync(d, False);
 }
 

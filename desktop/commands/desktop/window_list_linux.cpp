@@ -1,12 +1,17 @@
 #include "text/unicode_text.h"
 #include "text/utf8_lossy.h"
+#include "desktop/process_name.h"
 #include "desktop/x11_client_windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 namespace cv::commands {
 namespace {
@@ -29,11 +34,26 @@ std::string window_title(Display* d, Window w) {
   return utf8_lossy(title);
 }
 
+std::string read_proc_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> read_link(const std::string& path) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
+    buffer.resize(buffer.size() * 2);  // the target may have been cut: read it again, larger
+  }
+}
+
 std::string process_name(std::uint32_t pid) {
   if (pid == 0) return {};
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm", std::ios::binary);
-  std::string name((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return std::string(trim_unicode_space(utf8_lossy(name)));
+  const std::string proc = "/proc/" + std::to_string(pid);
+  return process_display_name(read_link(proc + "/exe"), read_proc_file(proc + "/cmdline"),
+                              read_proc_file(proc + "/comm"));
 }
 
 }  // namespace

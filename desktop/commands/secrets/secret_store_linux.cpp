@@ -117,22 +117,37 @@ ServiceOrFailure connect_service() {
   return {ServicePtr(service), CommandOutcome::success(nullptr)};
 }
 
-// True when the default collection exists and is locked: an empty search there proves
-// nothing, so it must not read as "no entry".
-bool default_collection_locked(SecretService* service) {
+// What the store's default collection is in, for telling "no entry" from "cannot tell".
+enum class DefaultCollection { usable, locked, missing, unknown };
+
+DefaultCollection default_collection_state(SecretService* service) {
   GError* raw = nullptr;
   CollectionPtr collection(secret_collection_for_alias_sync(
       service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
   ErrorPtr error(raw);
-  return collection && secret_collection_get_locked(collection.get());
+  if (error) return DefaultCollection::unknown;
+  if (!collection) return DefaultCollection::missing;
+  return secret_collection_get_locked(collection.get()) ? DefaultCollection::locked : DefaultCollection::usable;
+}
+
+// A locked or missing default collection, as the access failure it means; nothing otherwise.
+std::optional<CommandOutcome> default_collection_failure(DefaultCollection state) {
+  switch (state) {
+    case DefaultCollection::locked:
+      return access_failure("the default collection is locked");
+    case DefaultCollection::missing:
+      return access_failure("there is no default collection");
+    default:
+      return std::nullopt;
+  }
 }
 
 CommandOutcome key_failure() {
   return store_failure(kSecretKeyHasNul);
 }
 
-// The key's items, searched with `flags`; no items in a locked default collection is a
-// failure rather than "absent".
+// The key's items, searched with `flags`; no items while the default collection is locked
+// or missing is a failure rather than "absent".
 struct ItemsOrFailure {
   ServicePtr service;  // declared first, so it is released after the items
   ItemListPtr items;
@@ -151,8 +166,8 @@ ItemsOrFailure find_items(const std::string& key, SecretSearchFlags flags) {
   ErrorPtr error(raw);
   if (error) {
     out.failure = from_error(error.get());
-  } else if (!out.items && default_collection_locked(out.service.get())) {
-    out.failure = access_failure("the default collection is locked");
+  } else if (!out.items) {
+    out.failure = default_collection_failure(default_collection_state(out.service.get()));
   }
   return out;
 }
@@ -184,6 +199,10 @@ CommandOutcome write_secret(const std::string& key, const std::string& value) {
   auto connected = connect_service();
   if (!connected.service) return connected.failure;
 
+  // Without a default collection the store would answer with a raw object path.
+  if (default_collection_state(connected.service.get()) == DefaultCollection::missing) {
+    return *default_collection_failure(DefaultCollection::missing);
+  }
   auto attrs = attributes_for(key);
   ValuePtr secret(secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
   const std::string label = std::string(kSecretService) + ": " + key;

@@ -2,9 +2,11 @@
 // reading both output pipes on this thread with poll(). At the time limit the whole
 // group is killed. After sh has ended, output is read for a short grace only, so a
 // background process (or a setsid grandchild) that keeps a pipe open cannot hold the
-// answer.
+// answer; what it writes later is read and dropped by the background drainer.
 #include "command_outcome.h"
 #include "exit_cleanup.h"
+#include "host_signals_linux.h"
+#include "shell/background_drain.h"
 #include "shell/shell_process.h"
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -127,16 +130,10 @@ int start_child(const ShellSpawn& spawn, std::array<OutputPipe, 2>& pipes, pid_t
   posix_spawn_file_actions_adddup2(&setup.actions, pipes[1].write_fd, STDERR_FILENO);
 
   // Own process group, so the limit can kill everything sh started; default signal
-  // dispositions and an empty mask, whatever the host thread had.
-  posix_spawnattr_setflags(&setup.attr,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // dispositions and an empty mask, whatever the host and its thread had.
+  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&setup.attr, 0);
-  sigset_t all;
-  sigset_t none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&setup.attr, &all);
-  posix_spawnattr_setsigmask(&setup.attr, &none);
+  reset_child_signals(setup.attr);
 
   std::string command = spawn.command;
   char sh_name[] = "sh";
@@ -209,7 +206,8 @@ ShellRun run_shell_child(const ShellSpawn& spawn) {
   close_fd(pidfd);
 
   // What sh wrote is in the pipes already; anything that still holds them open gets a
-  // short grace, then our read ends are closed.
+  // short grace, then the background drainer takes the pipes over, so it can keep
+  // writing after the answer.
   const auto grace_end = Clock::now() + std::chrono::milliseconds(shellDrainGraceMs);
   for (;;) {
     for (auto& p : pipes) drain_ready(p);
@@ -217,6 +215,10 @@ ShellRun run_shell_child(const ShellSpawn& spawn) {
     const int left = ms_until(grace_end);
     if (left <= 0) break;
     pump(pipes, -1, left);
+  }
+
+  for (auto& p : pipes) {
+    if (p.read_fd >= 0) drain_in_background(std::exchange(p.read_fd, -1));
   }
 
   end.out = std::move(pipes[0].capture);

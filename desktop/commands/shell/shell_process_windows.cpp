@@ -2,9 +2,11 @@
 // console window, stdin on NUL, inside a job object so the time limit ends the whole
 // tree. Two reader threads drain the pipes; after cmd has ended they get a short grace,
 // then their pending reads are cancelled, so a process that keeps a pipe open cannot
-// hold the answer.
+// hold the answer. Such a pipe goes to the background drainer, so that process can
+// keep writing after the answer.
 #include "command_outcome.h"
 #include "exit_cleanup.h"
+#include "shell/background_drain.h"
 #include "shell/shell_process.h"
 #include "text/wide_text_windows.h"
 
@@ -55,6 +57,7 @@ struct Reader {
   Handle pipe;
   Handle thread;
   std::atomic<bool> stop{false};
+  std::atomic<bool> ended{false};  // reading stopped at the pipe's end or an error, not a cancel
   PipeCapture capture;
 };
 
@@ -65,8 +68,14 @@ DWORD WINAPI drain_pipe(LPVOID param) {
     DWORD n = 0;
     // A broken pipe (every writer closed), a cancelled read and any other error all
     // end reading the same way.
-    if (!ReadFile(reader->pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) break;
-    if (n == 0) break;
+    if (!ReadFile(reader->pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+      if (GetLastError() != ERROR_OPERATION_ABORTED) reader->ended.store(true);
+      break;
+    }
+    if (n == 0) {
+      reader->ended.store(true);
+      break;
+    }
     capture_chunk(reader->capture, std::string_view(buffer.data(), n));
   }
   return 0;
@@ -78,7 +87,8 @@ DWORD ms_until(Clock::time_point deadline) {
 }
 
 // Waits for the reader until the grace ends, then cancels its blocking read (again if
-// the cancel slipped in before the read began) until it returns.
+// the cancel slipped in before the read began) until it returns. A pipe that is still
+// open then goes to the background drainer instead of being closed.
 void join_reader(Reader& reader, Clock::time_point grace_end) {
   if (!reader.thread) return;
   if (WaitForSingleObject(reader.thread.get(), ms_until(grace_end)) == WAIT_OBJECT_0) return;
@@ -86,6 +96,9 @@ void join_reader(Reader& reader, Clock::time_point grace_end) {
   do {
     CancelSynchronousIo(reader.thread.get());
   } while (WaitForSingleObject(reader.thread.get(), 50) == WAIT_TIMEOUT);
+  if (!reader.ended.load() && reader.pipe) {
+    drain_in_background(reinterpret_cast<std::intptr_t>(reader.pipe.release()));
+  }
 }
 
 struct Pipe {

@@ -3,16 +3,17 @@
 #include "app_paths.h"
 #include "skills/builtin_skills.h"
 #include "command_bodies.h"
+#include "files/file_io.h"
+#include "files/file_limits.h"
 #include "fs_path_text.h"
 #include "skills/skill_front_matter.h"
 #include "text/unicode_lower.h"
 #include "text/utf8_lossy.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <optional>
-#include <sstream>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -26,12 +27,20 @@ struct SkillRecord {
   std::string sort_key;
 };
 
-std::optional<std::string> read_utf8_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_valid_utf8(bytes)) return std::nullopt;
-  return bytes;
+// Read the way the file commands read: a non-blocking open and only a regular file, so
+// a FIFO cannot hold the worker and a link to a device cannot fill memory. A file over
+// the host's file limit is left out whole rather than listed cut.
+std::optional<std::string> read_skill_file(const std::filesystem::path& file) {
+  std::string path;
+  try {
+    const std::u8string utf8 = file.u8string();
+    path.assign(utf8.begin(), utf8.end());
+  } catch (const std::exception&) {
+    return std::nullopt;  // a name the platform cannot spell as UTF-8
+  }
+  FileBytes read = read_file_bytes(path, kHostFileLimit);
+  if (read.error != 0 || read.not_regular || read.more || !is_valid_utf8(read.bytes)) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 }  // namespace
@@ -58,10 +67,8 @@ CommandOutcome list_skills() {
     std::error_code entry_ec;
     const std::filesystem::path& entry = it->path();
     if (!std::filesystem::is_directory(entry, entry_ec) || entry_ec) continue;
-    // Only a regular file can be read whole; a folder named SKILL.md is no skill.
-    const std::filesystem::path file = entry / "SKILL.md";
-    if (std::filesystem::is_directory(file, entry_ec)) continue;
-    auto text = read_utf8_file(file);
+    // A folder named SKILL.md fails to read and is no skill either.
+    auto text = read_skill_file(entry / "SKILL.md");
     if (!text) continue;
     SkillRecord record;
     record.id = path_as_text(entry.filename());

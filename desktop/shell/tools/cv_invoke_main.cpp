@@ -2,6 +2,7 @@
 // page's bridge would, and prints the reply: the JSON result, or the CommandError text.
 // Exit code 0 on success, 1 on any failure.
 #include "dispatch_command.h"
+#include "host_signals.h"
 
 #include <cstdio>
 #include <exception>
@@ -19,6 +20,8 @@ void print_line(const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace cv::commands;
+  // As in the host: a write past the file-size limit fails instead of ending the process.
+  ignore_write_signals();
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: cv-invoke NAME ['JSON-ARGS']\n");
     return 1;
