@@ -20,7 +20,8 @@ afterEach(() => {
 // `slowUnlisten`: removals never take effect (as if still on their way to the host).
 function scriptedHost(versionAnswer: string | Error = "0.2.0", { slowUnlisten = false } = {}) {
   const pending: { name: string; args: unknown; resolve(v: unknown): void; reject(e: unknown): void }[] = [];
-  const listeners = new Map<string, ((m: unknown) => void)[]>();
+  type Handler = Parameters<NonNullable<typeof globalThis.__CORVANE_HOST__>["listen"]>[1];
+  const listeners = new Map<string, Handler[]>();
   globalThis.__CORVANE_HOST__ = {
     isDesktop: true,
     platform: "linux",
