@@ -1,17 +1,38 @@
 #!/bin/bash
 # Installs what is needed, builds, and runs every test: the C++ unit tests (also under
 # AddressSanitizer and UndefinedBehaviorSanitizer), the interface tests (Vitest), the
-# end-to-end tests of the real executable, and the Windows cross-build of the commands.
-# Each runner prints its own summary.
+# end-to-end tests of the real executable, and the Windows stage (the cross-build run
+# under Wine, and the host compiled against wxMSW headers). Each runner prints its own
+# summary; each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+status=0
+run_start=$(date +%s)
+stage=""
+stage_start=$run_start
+end_stage() {
+  [ -n "$stage" ] && echo "=== $stage: $(( $(date +%s) - stage_start )) s"
+  return 0
+}
+step() {
+  end_stage
+  stage="$*"
+  stage_start=$(date +%s)
+  echo; echo "=== $*"
+}
+
+step "Packages"
 sh scripts/install-deps.sh
 
 jobs=$(nproc)
-status=0
-step() { echo; echo "=== $*"; }
+
+# The Windows stage's sources and wx configuration take minutes of mostly waiting: they
+# run beside the Linux stages.
+mkdir -p build-windows
+scripts/windows-stage.sh prepare >build-windows/prepare.log 2>&1 &
+windows_prepare=$!
 
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
@@ -47,9 +68,10 @@ step "End-to-end tests"
 unset DISPLAY
 CORVANE_BIN="$root/build/corvane-studio" node --test --test-concurrency=1 tests/e2e/ || status=1
 
-step "Windows cross-build of the commands"
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCV_COMMANDS_ONLY=ON \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-windows -j"$jobs" && echo "Windows cross-build: ok" || status=1
+step "Windows: cross-build, tests under Wine, host against wxMSW"
+wait "$windows_prepare" || { cat build-windows/prepare.log; status=1; }
+JOBS=$jobs scripts/windows-stage.sh || status=1
 
+end_stage
+echo "=== all stages: $(( $(date +%s) - run_start )) s"
 exit $status

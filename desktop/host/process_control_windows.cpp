@@ -4,9 +4,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
-#include <cstdlib>
 
 namespace cv::host {
 namespace {

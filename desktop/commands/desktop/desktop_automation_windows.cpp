@@ -2,6 +2,7 @@
 // text and key strokes passed as environment arguments, never spliced into the script.
 #include "desktop/desktop_automation.h"
 #include "desktop/powershell_runner.h"
+#include "desktop/script_done_marker.h"
 
 namespace cv::commands {
 namespace {
@@ -67,11 +68,13 @@ std::string perform_desktop_request(const DesktopRequest& request) {
       arguments.push_back({"CV_KEYS", request.keys});
       break;
   }
-  script += "Write-Output 'ok'";
+  script += done_marker_statement();
 
   const PowerShellResult run = run_powershell(script, arguments);
   if (run.exit_code == kNoWindowExit) return kWindowNotFound;
-  return run.error;
+  if (!run.error.empty()) return run.error;
+  if (!output_before_done_marker(run.output)) return kDesktopCommandFailed;
+  return {};
 }
 
 }  // namespace cv::commands

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace cv::commands {
@@ -100,6 +101,19 @@ void read_all(HANDLE pipe, std::string& into) {
   while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) into.append(chunk, got);
 }
 
+// Test builds may shorten the limit (CORVANE_TEST_POWERSHELL_LIMIT_MS) so a hang can be
+// shown ending without a two-minute wait; release builds always use the fixed limit.
+DWORD time_limit_ms() {
+#ifdef CV_TEST_BUILD
+  if (const char* text = std::getenv("CORVANE_TEST_POWERSHELL_LIMIT_MS")) {
+    char* end = nullptr;
+    const unsigned long ms = std::strtoul(text, &end, 10);
+    if (end != text && *end == '\0' && ms > 0) return static_cast<DWORD>(ms);
+  }
+#endif
+  return kPowerShellTimeLimitSeconds * 1000;
+}
+
 struct Handle {
   HANDLE h = nullptr;
   ~Handle() {
@@ -165,7 +179,7 @@ PowerShellResult run_powershell(const std::string& script, const ScriptArguments
   std::string out_bytes, err_bytes;
   std::thread out_reader([&] { read_all(out_read.h, out_bytes); });
   std::thread err_reader([&] { read_all(err_read.h, err_bytes); });
-  const bool ended = WaitForSingleObject(process.hProcess, kPowerShellTimeLimitSeconds * 1000) == WAIT_OBJECT_0;
+  const bool ended = WaitForSingleObject(process.hProcess, time_limit_ms()) == WAIT_OBJECT_0;
   if (!ended) {
     TerminateProcess(process.hProcess, 1);
     WaitForSingleObject(process.hProcess, INFINITE);

@@ -2,6 +2,7 @@
 #include "text/decimal_text.h"
 #include "desktop/desktop_automation.h"
 #include "desktop/powershell_runner.h"
+#include "desktop/script_done_marker.h"
 #include "text/unicode_text.h"
 
 namespace cv::commands {
@@ -9,15 +10,18 @@ namespace {
 
 constexpr const char* kWindowListScript =
     "Get-Process | Where-Object { $_.MainWindowTitle } | ForEach-Object "
-    "{ \"$($_.Id)`t$($_.ProcessName)`t$($_.MainWindowTitle)\" }";
+    "{ \"$($_.Id)`t$($_.ProcessName)`t$($_.MainWindowTitle)\" }; ";
 
 }  // namespace
 
 WindowList read_window_list(std::size_t max) {
-  const PowerShellResult run = run_powershell(kWindowListScript, {});
+  const PowerShellResult run = run_powershell(kWindowListScript + done_marker_statement(), {});
   if (!run.error.empty()) return {run.error, {}};
+  // An empty list is only believed when the script got to its end.
+  const std::optional<std::string_view> listed = output_before_done_marker(run.output);
+  if (!listed) return {kDesktopCommandFailed, {}};
   WindowList list;
-  std::string_view rest = run.output;
+  std::string_view rest = *listed;
   while (!rest.empty() && list.windows.size() < max) {
     std::size_t nl = rest.find('\n');
     std::string_view line = rest.substr(0, nl);

@@ -2,11 +2,14 @@
 // page's bridge would, and prints the reply: the JSON result, or the CommandError text.
 // Exit code 0 on success, 1 on any failure.
 #include "dispatch_command.h"
+#include "host_service_invoke.h"
 #include "host_signals.h"
+#include "invoke_arguments.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,12 +25,18 @@ int main(int argc, char** argv) {
   using namespace cv::commands;
   // As in the host: a write past the file-size limit fails instead of ending the process.
   ignore_write_signals();
-  if (argc < 2 || argc > 3) {
+  const std::vector<std::string> argument = cv::tools::invoke_arguments(argc, argv);
+  if (argument.size() < 2 || argument.size() > 3) {
     std::fprintf(stderr, "usage: cv-invoke NAME ['JSON-ARGS']\n");
     return 1;
   }
-  const std::string name = argv[1];
-  const std::string args_text = argc == 3 ? argv[2] : "{}";
+  const std::string name = argument[1];
+  const std::string args_text = argument.size() == 3 ? argument[2] : "{}";
+
+  if (const auto service = cv::tools::invoke_host_service(name)) {
+    print_line(service->text);
+    return service->ok ? 0 : 1;
+  }
 
   Json args;
   try {

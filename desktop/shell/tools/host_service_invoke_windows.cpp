@@ -1,0 +1,39 @@
+#include "host_service_invoke.h"
+
+#include "launch_at_login.h"
+
+#include <windows.h>
+
+#include <filesystem>
+
+namespace cv::tools {
+namespace {
+
+std::filesystem::path own_executable() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) return path.substr(0, n);
+    path.resize(path.size() * 2);
+  }
+}
+
+ServiceReply from_error(const std::optional<std::string>& error) {
+  return error ? ServiceReply{false, *error} : ServiceReply{true, "null"};
+}
+
+}  // namespace
+
+std::optional<ServiceReply> invoke_host_service(const std::string& name) {
+  namespace login = cv::host::launch_at_login;
+  if (name == "plugin:autostart|enable") return from_error(login::enable(own_executable()));
+  if (name == "plugin:autostart|disable") return from_error(login::disable());
+  if (name == "plugin:autostart|is_enabled") {
+    const login::EnabledQuery query = login::is_enabled();
+    if (query.error) return ServiceReply{false, *query.error};
+    return ServiceReply{true, query.enabled ? "true" : "false"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace cv::tools

@@ -1,0 +1,56 @@
+// Drives the cross-built check executable under Wine. The prefix (WINEPREFIX) and a
+// running Wine server come from scripts/windows-stage.sh; CORVANE_CHECK_EXE names the
+// executable, CORVANE_STANDIN_EXE the stand-in program.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+export const checkExe = process.env.CORVANE_CHECK_EXE;
+export const standinExe = process.env.CORVANE_STANDIN_EXE;
+if (!checkExe || !process.env.WINEPREFIX) throw new Error("run through scripts/windows-stage.sh");
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The Windows name of a Linux path, through Wine's Z: drive.
+export const winPath = (posixPath) => "Z:" + posixPath.replaceAll("/", "\\");
+
+// The prefix's C: drive as a Linux path.
+export const driveC = path.join(process.env.WINEPREFIX, "drive_c");
+
+// Runs a Windows program under Wine; UTF-8 locale, so arguments reach it as Unicode.
+export function runWine(args, { env = {}, timeoutMs = 60_000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn("wine", args, {
+      env: { ...process.env, LANG: "C.UTF-8", LC_ALL: "C.UTF-8", ...env },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    const out = [];
+    const err = [];
+    child.stdout.on("data", (d) => out.push(d));
+    child.stderr.on("data", (d) => err.push(d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), timeoutMs);
+    child.on("error", reject);
+    child.on("close", (code) => {
+      clearTimeout(timer);
+      resolve({ code, stdout: Buffer.concat(out).toString("utf8"), stderr: Buffer.concat(err).toString("utf8") });
+    });
+  });
+}
+
+// One command through the check executable: { ok, value } on success (the parsed JSON
+// result), { ok: false, error } with the command's error text otherwise.
+export async function invoke(name, args = {}, options = {}) {
+  const run = await runWine([checkExe, name, JSON.stringify(args)], options);
+  const text = run.stdout.replace(/\r?\n$/, "");
+  if (run.code === 0) return { ok: true, value: JSON.parse(text) };
+  if (run.code === 1) return { ok: false, error: text };
+  throw new Error(`check executable ended with ${run.code}: ${run.stdout}${run.stderr}`);
+}
+
+// A fresh folder under /tmp with its Windows name; removed by the returned cleanup.
+export function scratchFolder(t) {
+  const posix = mkdtempSync(path.join(tmpdir(), "cv-wine-"));
+  t.after(() => rmSync(posix, { recursive: true, force: true }));
+  return { posix, win: winPath(posix) };
+}
