@@ -213,6 +213,25 @@ async function roundTrips(session, appDataDir) {
   );
   if (typeof small !== "object" || !Array.isArray(small.times)) throw new Error(`small calls failed: ${small}`);
 
+  const timeCalls = async (script, args, what) => {
+    const result = await session.executeAsync(script, args, 600_000);
+    if (!Array.isArray(result)) throw new Error(`${what} failed: ${result}`);
+    return result;
+  };
+  // Each reply is checked for its full length, so a figure is never a fast failure.
+  const readScript = `const [path, size, reps, done] = arguments;
+     const host = window.__CORVANE_HOST__;
+     (async () => {
+       const times = [];
+       for (let i = 0; i < reps; i++) {
+         const t = performance.now();
+         const text = await host.invoke("fs_read", { path, maxBytes: size });
+         times.push(performance.now() - t);
+         if (text.length !== size) throw new Error("reply of " + text.length + " characters, expected " + size);
+       }
+       return times;
+     })().then(done, (e) => done(String(e)));`;
+
   const big = {};
   for (const mib of [1, 2]) {
     const size = mib * 1024 * 1024;
@@ -220,26 +239,40 @@ async function roundTrips(session, appDataDir) {
     // Plain ASCII: every byte is one character of the reply.
     const chunk = "corvane bench line 0123456789 abcdefghijklmnopqrstuvwxyz\n";
     writeFileSync(file, chunk.repeat(Math.ceil(size / chunk.length)).slice(0, size));
-    const result = await session.executeAsync(
-      `const [path, size, reps, done] = arguments;
-       const host = window.__CORVANE_HOST__;
-       (async () => {
-         const times = [];
-         for (let i = 0; i < reps; i++) {
-           const t = performance.now();
-           const text = await host.invoke("fs_read", { path, maxBytes: size });
-           times.push(performance.now() - t);
-           if (text.length !== size) throw new Error("reply of " + text.length + " characters, expected " + size);
-         }
-         return times;
-       })().then(done, (e) => done(String(e)));`,
-      [file, size, 30],
-      600_000,
-    );
-    if (!Array.isArray(result)) throw new Error(`${mib} MiB reply failed: ${result}`);
-    big[mib] = result;
+    big[mib] = await timeCalls(readScript, [file, size, 30], `${mib} MiB reply`);
   }
-  return { small, big };
+
+  // 2 MiB of text that needs escaping and carries multi-byte characters: quotes, backslashes,
+  // tabs and line breaks, accents, a check mark and U+2028. Sized in characters of the reply.
+  const mixedChunk = 'baris "kutipan" \\ tab\t é ✓ \u2028 akhir\n';
+  const mixedText = mixedChunk.repeat(Math.floor((2 * 1024 * 1024) / Buffer.byteLength(mixedChunk)));
+  const mixedFile = join(appDataDir, "bench-2mib-mixed.txt");
+  writeFileSync(mixedFile, mixedText);
+  const mixed = await timeCalls(
+    readScript.replace("text.length !== size", "text.length !== " + mixedText.length),
+    [mixedFile, 2 * 1024 * 1024, 30],
+    "2 MiB mixed reply",
+  );
+
+  // The other direction: a 2 MiB argument, parsed by the host before the write runs.
+  const write = await timeCalls(
+    `const [path, reps, done] = arguments;
+     const host = window.__CORVANE_HOST__;
+     const content = "corvane bench write 0123456789\\n".repeat(65536).slice(0, 2 * 1024 * 1024);
+     (async () => {
+       const times = [];
+       for (let i = 0; i < reps; i++) {
+         const t = performance.now();
+         const r = await host.invoke("fs_write", { path, content });
+         times.push(performance.now() - t);
+         if (r.bytes !== content.length) throw new Error("wrote " + r.bytes + " bytes");
+       }
+       return times;
+     })().then(done, (e) => done(String(e)));`,
+    [join(appDataDir, "bench-write.txt"), 30],
+    "2 MiB write",
+  );
+  return { small, big, mixed, write };
 }
 
 async function idleMemory(desktop) {
@@ -289,6 +322,8 @@ try {
   line("app_data_dir, mean over the whole run", ms(trips.small.total / CALLS));
   stats("fs_read, 1 MiB reply ×30", trips.big[1]);
   stats("fs_read, 2 MiB reply ×30", trips.big[2]);
+  stats("fs_read, 2 MiB mixed UTF-8 reply ×30", trips.mixed);
+  stats("fs_write, 2 MiB argument ×30", trips.write);
   await app.session.delete();
 
   console.log(`\nIdle memory (PSS, ${IDLE_MS / 1000} s after the window appeared, no automation)`);

@@ -3,7 +3,7 @@
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startDesktop, APP_BIN, REPO_ROOT } from "./app-session.mjs";
 import { waitForBridge } from "./webdriver-client.mjs";
@@ -59,6 +59,150 @@ describe("host commands from the page", () => {
       if (i % 2) assert.deepEqual([kind, value], ["ok", home.appDataDir]);
       else assert.deepEqual([kind, value], ["err", `Command nope${i} not found`]);
     });
+  });
+});
+
+// Calls a host command from the page and hands back what the page got, through JSON.stringify
+// so that every code unit (a lone surrogate, U+2028, NUL) survives the trip to this process.
+async function invokeExact(cmd, args) {
+  const text = await app.session.executeAsync(
+    `const [cmd, args, done] = arguments;
+     window.__CORVANE_HOST__.invoke(cmd, args).then(
+       (value) => done(JSON.stringify({ ok: true, value })),
+       (error) => done(JSON.stringify({ ok: false, error })));`,
+    [cmd, args],
+    120_000,
+  );
+  return JSON.parse(text);
+}
+
+describe("replies as the page reads them", () => {
+  // Bytes that test every escape and repair on the way: quotes, backslashes, controls, a script
+  // end tag, line separators, non-ASCII, and invalid UTF-8 (each bad stretch one U+FFFD).
+  const tricky = Buffer.concat([
+    Buffer.from('q"\\ </script> \u0000\u0001\u001f\u007f \t\r\n é✓😀 \u2028|\u2029 '),
+    Buffer.from([0x61, 0xff, 0x62, 0x20, 0xed, 0xa0, 0x80, 0x20, 0xe2, 0x82, 0x41, 0x20, 0xf0, 0x9f, 0x98]),
+  ]);
+  const decoded = new TextDecoder().decode(tricky);
+
+  it("string, record and list results decode to exactly the text the host had", async () => {
+    const dir = join(home.root, "tricky");
+    mkdirSync(dir, { recursive: true });
+    const file = join(dir, "tricky.txt");
+    writeFileSync(file, tricky);
+    writeFileSync(Buffer.concat([Buffer.from(dir + "/name-"), Buffer.from([0xff]), Buffer.from("\u2028.txt")]), "");
+    const cases = [
+      ["fs_read", { path: file }, (v) => v, decoded],
+      ["shell_run", { command: "cat tricky.txt", cwd: dir }, (v) => [v.exit_code, v.stdout, v.stderr], [0, decoded, ""]],
+      ["fs_list", { path: dir }, (v) => v.map((e) => e.name).sort(), ["name-\ufffd\u2028.txt", "tricky.txt"]],
+    ];
+    for (const [cmd, args, pick, expected] of cases) {
+      const r = await invokeExact(cmd, args);
+      assert.equal(r.ok, true, `${cmd}: ${r.error}`);
+      assert.deepEqual(pick(r.value), expected, cmd);
+    }
+  });
+
+  it("an error text and a lone surrogate in a path come back as the host wrote them", async () => {
+    const missing = join(home.root, "no such \u2028 \"file\" \\ </script>");
+    const r = await invokeExact("fs_read", { path: missing });
+    assert.equal(r.ok, false);
+    assert.match(r.error, /\(os error 2\)$/);
+    assert.deepEqual(await invokeExact("fs_read", { path: join(home.root, "x\ud800y") }), {
+      ok: false,
+      error: "invalid args payload: the message is not valid JSON",
+    });
+  });
+
+  it("a payload with a __proto__ key reaches a listener as an own key, not as a prototype", async () => {
+    const facts = await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const host = window.__CORVANE_HOST__;
+       const got = [];
+       host.listen("cv-e2e://proto", (e) => got.push(e.payload)).then(async (unlisten) => {
+         await host.invoke("plugin:event|emit", { event: "cv-e2e://proto",
+                                                  payload: JSON.parse('{"__proto__":{"polluted":1},"k":"v"}') });
+         for (let i = 0; i < 100 && got.length < 1; i++) await new Promise((r) => setTimeout(r, 20));
+         await unlisten();
+         const p = got[0];
+         done(p && { keys: Object.keys(p), plainPrototype: Object.getPrototypeOf(p) === Object.prototype,
+                     polluted: p.polluted === 1, json: JSON.stringify(p) });
+       }, (e) => done({ listenFailed: String(e) }));`,
+    );
+    assert.deepEqual(facts, {
+      keys: ["__proto__", "k"],
+      plainPrototype: true,
+      polluted: false,
+      json: '{"__proto__":{"polluted":1},"k":"v"}',
+    });
+  });
+});
+
+describe("long and hostile calls", () => {
+  it("the commands' own limits still answer; what the bridge cannot take is refused and answered", async () => {
+    const file = join(home.root, "long.txt");
+    const answers = await app.session.executeAsync(
+      `const [path, done] = arguments;
+       const host = window.__CORVANE_HOST__;
+       const settle = (p) => p.then((v) => ["ok", v], (e) => ["err", e]);
+       const deep = JSON.parse("[".repeat(1000) + "]".repeat(1000));
+       // What a script could post past invoke(): 100,000 levels, which the page's own JSON
+       // writer would refuse to write, and 17 MiB, which invoke() refuses before posting.
+       // Their answers go to a nonce nobody listens for.
+       const channel = window.webkit.messageHandlers.cv;
+       for (const cmd of ["fs_write", "plugin:event|emit"]) {
+         channel.postMessage('{"nonce":"other","kind":"invoke","id":1,"cmd":"' + cmd + '","args":' +
+                             "[".repeat(100000) + "]".repeat(100000) + "}");
+       }
+       channel.postMessage('{"nonce":"other","kind":"invoke","id":2,"cmd":"fs_write","args":{"path":' +
+                           JSON.stringify(path) + ',"content":"' + "a".repeat(17 * 1024 * 1024) + '"}}');
+       Promise.all([
+         settle(host.invoke("fs_write", { path, content: "a".repeat(2 * 1024 * 1024 + 1) })),
+         settle(host.invoke("fs_write", { path, content: "\\n".repeat(2 * 1024 * 1024 + 1) })),
+         settle(host.invoke("fs_write", { path, content: "a".repeat(17 * 1024 * 1024) })),
+         settle(host.invoke("fs_write", { path, content: deep })),
+         settle(host.invoke("plugin:event|emit", { event: "cv-e2e://deep", payload: deep })),
+         settle(host.invoke("app_data_dir", {})),
+       ]).then(done, (e) => done(String(e)));`,
+      [file],
+      120_000,
+    );
+    assert.deepEqual(answers, [
+      ["err", "Isi file melebihi 2 MB."],
+      ["err", "Isi file melebihi 2 MB."],
+      ["err", "invalid args payload: the message is larger than 16 MiB"],
+      ["err", "invalid args payload: the arguments nest deeper than 256 levels"],
+      ["err", "invalid args payload: the arguments nest deeper than 256 levels"],
+      ["ok", home.appDataDir],
+    ]);
+    assert.equal(existsSync(file), false);
+  });
+
+  it("a long call and the short ones after it are taken in the order they were sent", async () => {
+    const file = join(home.root, "order.txt");
+    const seen = await app.session.executeAsync(
+      `const [path, done] = arguments;
+       const host = window.__CORVANE_HOST__;
+       const content = "0123456789abcdef".repeat(96 * 1024); // 1.5 MiB
+       const got = [];
+       host.listen("cv-e2e://order", (e) => got.push(typeof e.payload === "string" ? e.payload.length : e.payload))
+         .then(async (unlisten) => {
+           // Sent back to back: nothing waits for an answer before the next call goes out.
+           const calls = [
+             host.invoke("fs_write", { path, content }),
+             host.invoke("fs_read", { path, maxBytes: 2 * 1024 * 1024 }),
+             host.invoke("plugin:event|emit", { event: "cv-e2e://order", payload: content }),
+             host.invoke("plugin:event|emit", { event: "cv-e2e://order", payload: 2 }),
+           ];
+           const [written, read] = await Promise.all(calls);
+           for (let i = 0; i < 100 && got.length < 2; i++) await new Promise((r) => setTimeout(r, 20));
+           await unlisten();
+           done({ bytes: written.bytes, same: read === content, events: got });
+         }, (e) => done(String(e)));`,
+      [file],
+      120_000,
+    );
+    assert.deepEqual(seen, { bytes: 1536 * 1024, same: true, events: [1536 * 1024, 2] });
   });
 });
 

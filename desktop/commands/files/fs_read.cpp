@@ -21,11 +21,11 @@ CommandOutcome fs_read(const FsReadArgs& args) {
 
   const std::uint64_t cap = args.maxBytes ? std::min(*args.maxBytes, kHostFileLimit) : kFsReadDefaultMaxBytes;
   // Only cap + 1 bytes are read: enough to know whether the note is due.
-  const FileBytes file = read_place(target, cap);
+  FileBytes file = read_place(target, cap);
   if (file.not_regular) return CommandOutcome::failure(kNotRegularFileText);
   if (file.error != 0) return CommandOutcome::failure(os_error_text(file.error));
 
-  std::string text = utf8_lossy(file.bytes);
+  std::string text = utf8_lossy(std::move(file.bytes));
   if (file.more) text += "\n\n[... dipotong pada " + std::to_string(cap) + " byte ...]";
   return CommandOutcome::success(std::move(text));
 }

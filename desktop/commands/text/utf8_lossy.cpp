@@ -39,24 +39,41 @@ int sequence_length(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
+  // Valid stretches are copied whole; only a broken sequence interrupts the copy.
   std::string out;
   out.reserve(bytes.size());
+  std::size_t run = 0;
   std::size_t i = 0;
   while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const int n = sequence_length(bytes, i);
     if (n > 0) {
-      out.append(bytes.substr(i, static_cast<std::size_t>(n)));
       i += static_cast<std::size_t>(n);
-    } else {
-      out.append(kReplacement);
-      i += static_cast<std::size_t>(-n);
+      continue;
     }
+    out.append(bytes.substr(run, i - run));
+    out.append(kReplacement);
+    i += static_cast<std::size_t>(-n);
+    run = i;
   }
+  out.append(bytes.substr(run));
   return out;
+}
+
+std::string utf8_lossy(std::string&& bytes) {
+  if (is_valid_utf8(bytes)) return std::move(bytes);
+  return utf8_lossy(std::string_view(bytes));
 }
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const int n = sequence_length(bytes, i);
     if (n < 0) return false;
     i += static_cast<std::size_t>(n);

@@ -11,8 +11,14 @@
   const listeners = new Map(); // event -> Map(listenerId -> handler)
   let nextId = 1;
 
+  // The host refuses longer messages unread; saying so here spares copying them across.
+  // A UTF-16 length over the limit means at least as many UTF-8 bytes.
+  const MAX_MESSAGE = 16 * 1024 * 1024;
+
   function post(message) {
-    channel.postMessage(JSON.stringify(Object.assign({ nonce: nonce }, message)));
+    const text = JSON.stringify(Object.assign({ nonce: nonce }, message));
+    if (text.length > MAX_MESSAGE) throw new Error("invalid args payload: the message is larger than 16 MiB");
+    channel.postMessage(text);
   }
 
   function invoke(cmd, args) {
@@ -43,31 +49,41 @@
     });
   }
 
-  // Called by the host. `payloadJson` is a JSON text handed over as a string literal.
-  function reply(forNonce, id, ok, payloadJson) {
+  // Called by the host. A reply's value comes as itself; __replyText hands over the value's
+  // JSON text instead, for values that a script literal would not read back the same.
+  function reply(forNonce, id, ok, value) {
     if (forNonce !== nonce) return;
     const entry = pending.get(id);
     if (!entry) return;
     pending.delete(id);
+    (ok ? entry.resolve : entry.reject)(value);
+  }
+
+  function replyText(forNonce, id, ok, payloadJson) {
+    if (forNonce !== nonce || !pending.has(id)) return;
     let value;
     try {
       value = JSON.parse(payloadJson);
     } catch (err) {
-      entry.reject("invalid reply from host");
+      reply(forNonce, id, false, "invalid reply from host");
       return;
     }
-    (ok ? entry.resolve : entry.reject)(value);
+    reply(forNonce, id, ok, value);
   }
 
-  function emit(forNonce, event, payloadJson) {
+  function emit(forNonce, event, payload) {
     if (forNonce !== nonce) return;
     const set = listeners.get(event);
     if (!set) return;
-    let payload = null;
-    try { payload = JSON.parse(payloadJson); } catch (err) { payload = null; }
     set.forEach(function (handler) {
       try { handler({ event: event, payload: payload }); } catch (err) { console.error(err); }
     });
+  }
+
+  function emitText(forNonce, event, payloadJson) {
+    let payload = null;
+    try { payload = JSON.parse(payloadJson); } catch (err) { payload = null; }
+    emit(forNonce, event, payload);
   }
 
   Object.defineProperty(window, "__CORVANE_HOST__", {
@@ -77,7 +93,9 @@
       invoke: invoke,
       listen: listen,
       __reply: reply,
+      __replyText: replyText,
       __emit: emit,
+      __emitText: emitText,
     }),
     writable: false,
     configurable: false,

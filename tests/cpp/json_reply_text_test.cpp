@@ -1,0 +1,84 @@
+#include "json_reply_text.h"
+
+#include "text/utf8_lossy.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace cv::commands {
+namespace {
+
+std::string escaped(std::string_view text, bool line_separators = false) {
+  std::string out;
+  append_json_string(out, text, line_separators);
+  return out;
+}
+
+// What the JSON library writes for the same text: the form every reply had before.
+std::string library_text(const std::string& text) {
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+TEST(JsonReplyText, EscapesAndRepairs) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"plain ascii ~", R"("plain ascii ~")"},
+      {"q\"b\\s/", R"("q\"b\\s/")"},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::string("nul\0x", 5), R"("nul\u0000x")"},
+      {"\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""},
+      {"</script>", R"("</script>")"},
+      {"é✓😀", "\"é✓😀\""},
+      {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\xE2\x80\xA8" "b\xE2\x80\xA9\""},
+      // Each maximal invalid subpart is one U+FFFD; the byte that broke a sequence is read again.
+      {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"\xE2\x82" "A", "\"\xEF\xBF\xBD" "A\""},
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // an encoded surrogate
+      {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"end\xF0\x9F\x98", "\"end\xEF\xBF\xBD\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escaped(c.text), c.json) << c.text;
+    EXPECT_EQ(escaped(c.text), library_text(c.text)) << c.text;
+  }
+  EXPECT_EQ(escaped("a\xE2\x80\xA8" "b\xE2\x80\xA9", true), R"("a\u2028b\u2029")");
+  EXPECT_EQ(escaped("\xE2\x80\xA7\xE2\x80", true), "\"\xE2\x80\xA7\xEF\xBF\xBD\"");
+}
+
+// The one-pass writer must say exactly what the library said, on any bytes at all; a file's
+// text repaired on reading (fs_read) reads the same as one repaired on writing.
+TEST(JsonReplyText, MatchesTheLibraryOnRandomBytes) {
+  std::mt19937 rng(20261213);
+  // Mostly bytes that start, continue or break multi-byte sequences, some ASCII and controls.
+  const std::string alphabet = "a\"\\\n\x01\x7f\x80\x8f\x90\x9f\xa0\xa8\xa9\xbf\xc0\xc2\xdf\xe0\xe2\xed\xef\xf0\xf4\xf5\xff";
+  for (int round = 0; round < 20000; ++round) {
+    // Long plain stretches too, which the writer skips eight bytes at a time.
+    std::string text(rng() % 40, ' ');
+    for (auto& ch : text) ch = rng() % 3 ? 'a' + rng() % 26 : alphabet[rng() % alphabet.size()];
+    ASSERT_EQ(escaped(text), library_text(text)) << ::testing::PrintToString(text);
+    ASSERT_EQ(Json::parse(escaped(text)).get<std::string>(), utf8_lossy(text)) << ::testing::PrintToString(text);
+    ASSERT_EQ(utf8_lossy(std::string(text)), utf8_lossy(text)) << ::testing::PrintToString(text);
+  }
+}
+
+TEST(JsonReplyText, RecordsAreCompactInStoredOrder) {
+  Json record = Json::object();
+  record["exit_code"] = nullptr;
+  record["stdout"] = "a\xFF\n";
+  record["stderr"] = "";
+  record["duration_ms"] = 12;
+  record["truncated"] = false;
+  record["list"] = Json::array({-3, 2.5, 1e20, Json::object({{"k", "v"}})});
+  EXPECT_EQ(compact_json_text(record), record.dump(-1, ' ', false, Json::error_handler_t::replace));
+  EXPECT_EQ(compact_json_text(Json::array()), "[]");
+  EXPECT_EQ(compact_json_text(Json::object()), "{}");
+}
+
+}  // namespace
+}  // namespace cv::commands
