@@ -1,5 +1,8 @@
 #include "host_services.h"
 
+#include "close_request_guard.h"
+#include "quit_handshake.h"
+
 #include "app_paths.h"
 #include "dispatch_command.h"
 #include "launch_at_login.h"
@@ -82,7 +85,9 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
        }},
       {"plugin:event|emit",
        [](MainWindow& w, const Json& a, const ReplyFn& r) {
-         w.bridge().emit(string_arg(a, "event"), a.is_object() && a.contains("payload") ? a["payload"] : Json());
+         const std::string event = string_arg(a, "event");
+         if (event == kSavesWrittenEvent) page_saves_written();
+         w.bridge().emit(event, a.is_object() && a.contains("payload") ? a["payload"] : Json());
          ok(r);
        }},
       // window
@@ -128,7 +133,8 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
       {"plugin:window|destroy",
        [](MainWindow& w, const Json&, const ReplyFn& r) {
          ok(r);
-         w.CallAfter([&w] { w.destroy_window(); });
+         // The app ends with its window: what the page stored must reach the disk first.
+         w.CallAfter([] { request_quit(0); });
        }},
       // dialog
       {"plugin:dialog|open",
@@ -174,9 +180,11 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
       {"plugin:process|exit",
        [](MainWindow&, const Json& a, const ReplyFn&) {
          const int code = a.is_object() && a.contains("code") && a["code"].is_number_integer() ? a["code"].get<int>() : 0;
-         exit_process(code);  // no reply: the page goes with the process
+         request_quit(code);  // no reply: the page goes with the process
        }},
-      {"plugin:process|restart", [](MainWindow&, const Json&, const ReplyFn&) { restart_process(); }},
+      // After an installed update: the page's saves are written first, as on every way out.
+      {"plugin:process|restart",
+       [](MainWindow&, const Json&, const ReplyFn&) { request_quit(0, [] { restart_process(); }); }},
       // tray: the one icon's record, or null when there is none (the page then minimizes
       // instead of hiding to it)
       {"plugin:tray|get_by_id",
@@ -214,6 +222,7 @@ ServiceHandler make_service_handler(MainWindow& window) {
     const auto& table = handlers();
     auto it = table.find(cmd);
     if (it == table.end()) return fail(reply, commands::not_found_text(cmd));
+    note_window_command(cmd);
     it->second(window, args, reply);
   };
 }

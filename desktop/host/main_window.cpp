@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "app_paths.h"
+#include "close_request_guard.h"
 #include "host_services.h"
 #include "opener.h"
 #include "web_view_platform.h"
@@ -154,6 +155,7 @@ void MainWindow::on_close(wxCloseEvent& event) {
   if (event.CanVeto() && bridge_ && bridge_->has_listener("window://close-requested")) {
     event.Veto();
     bridge_->emit("window://close-requested", nullptr);
+    arm_close_guard(*this);
     return;
   }
   destroy_window();

@@ -21,6 +21,7 @@ class MainWindow : public wxFrame {
   // False when the web view could not be created.
   bool ok() const { return web_view_ != nullptr; }
   Bridge& bridge() { return *bridge_; }
+  wxWebView* web_view() const { return web_view_; }
   const config::AppConfig& config() const { return config_; }
 
   void show_and_restore();  // applies the saved placement, then shows

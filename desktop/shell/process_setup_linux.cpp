@@ -2,6 +2,7 @@
 
 #include "app_identity.h"
 #include "process_control.h"
+#include "quit_handshake.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -16,7 +17,17 @@ void set_process_identity() { g_set_prgname(config::kIdentifier); }
 
 void quit_on_termination_requests() {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    g_unix_signal_add(sig, [](gpointer) -> gboolean { host::exit_process(0); }, nullptr);
+    g_unix_signal_add(
+        sig,
+        [](gpointer) -> gboolean {
+          // The first request lets the page write its saves; a second one ends at once.
+          static bool asked = false;
+          if (asked) host::exit_process(0);
+          asked = true;
+          host::request_quit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr);
   }
 }
 

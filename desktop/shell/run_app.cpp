@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "process_control.h"
 #include "process_setup.h"
+#include "quit_handshake.h"
 #include "setup_app.h"
 #include "single_instance.h"
 #include "ui_thread.h"
@@ -95,6 +96,7 @@ int runApp(int argc, char** argv) {
     fail_startup(__LINE__, "the web view could not be created");
   }
   g_main_window = window;
+  host::set_quit_window(window);
   host::set_before_exit(&save_window_state);
   commands::set_ui_thread_runner(run_on_ui_and_wait);
   host::listen_for_later_launches([] {
@@ -108,6 +110,7 @@ int runApp(int argc, char** argv) {
     e.Skip();
     if (e.GetEventObject() != window) return;
     g_main_window = nullptr;
+    host::set_quit_window(nullptr);
     // The main window going away ends the app, whatever else (a tray icon) is still open.
     wxTheApp->ExitMainLoop();
   });

@@ -3,7 +3,7 @@
 #include "command_bodies.h"
 #include "app_icon.h"
 #include "main_window.h"
-#include "process_control.h"
+#include "quit_handshake.h"
 #include "tray_icon.h"
 
 #include <cstdio>
@@ -18,7 +18,7 @@ void setupApp(host::MainWindow& window) {
   if (!icons.IsEmpty()) window.SetIcons(icons);
 
   // A tray failure is only reported: the app runs on with its window.
-  if (auto error = host::create_tray(window, [] { host::exit_process(0); })) {
+  if (auto error = host::create_tray(window, [] { host::request_quit(0); })) {
     std::fprintf(stderr, "tray setup failed: %s\n", error->c_str());
     std::fflush(stderr);
   }

@@ -75,5 +75,6 @@ export interface FakeService {
   close(): Promise<void>;
 }
 
-/** `prefix` ("/pfx"): the service answers only beneath that path, and `url` includes it. */
-export function startFakeService(options?: { port?: number; prefix?: string }): Promise<FakeService>;
+/** `prefix` ("/pfx"): the service answers only beneath that path, and `url` includes it.
+ * `autoApprove`: every sign-in code is approved at once. */
+export function startFakeService(options?: { port?: number; prefix?: string; autoApprove?: boolean }): Promise<FakeService>;

@@ -1,4 +1,4 @@
-// Entry: `node tests/fake-service [--port N]` serves until interrupted; tests
+// Entry: `node tests/fake-service [--port N] [--auto-approve]` serves until interrupted; tests
 // import `startFakeService` instead.
 import { realpathSync } from "node:fs";
 import { dirname } from "node:path";
@@ -28,7 +28,8 @@ function startedDirectly() {
 }
 
 if (startedDirectly()) {
-  const service = await startFakeService({ port: portArgument(process.argv), prefix: prefixArgument(process.argv) });
+  const autoApprove = process.argv.includes("--auto-approve");
+  const service = await startFakeService({ port: portArgument(process.argv), prefix: prefixArgument(process.argv), autoApprove });
   console.log(service.url);
   const stop = () => service.close().then(() => process.exit(0));
   process.once("SIGINT", stop);

@@ -1,6 +1,7 @@
 // A stand-in for the hosted model service: device sign-in, token refresh,
 // account, catalog and chat completions (plain and streamed), with a control
 // surface for tests. Listens on 127.0.0.1 only; every wait is bounded.
+import { approvalPage, lastQuestion, markdownAnswer } from "./approval-page.js";
 import http from "node:http";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { createUpdateFeed } from "./updates.js";
@@ -84,7 +85,7 @@ function normalizePrefix(prefix) {
   return trimmed === "" ? "" : "/" + trimmed;
 }
 
-export async function startFakeService({ port = 0, prefix = "" } = {}) {
+export async function startFakeService({ port = 0, prefix = "", autoApprove = false } = {}) {
   // With a prefix the service answers only beneath it, like one mounted under a path.
   const base = normalizePrefix(prefix);
   let state = freshState();
@@ -273,7 +274,7 @@ export async function startFakeService({ port = 0, prefix = "" } = {}) {
     if (reply) return sendScripted(res, reply);
     const code = userCode();
     const expiresAt = Date.now() + state.config.codeTtlMs;
-    state.codes.set(code, { challenge, expiresAt, state: "pending", used: false });
+    state.codes.set(code, { challenge, expiresAt, state: autoApprove ? "approved" : "pending", used: false });
     send(res, 200, {
       user_code: code,
       verification_url: res.baseUrl + "/device?code=" + encodeURIComponent(code),
@@ -387,7 +388,7 @@ export async function startFakeService({ port = 0, prefix = "" } = {}) {
   }
 
   async function handleChat(req, res, body) {
-    const reply = state.queues.chat?.shift() ?? { content: "Halo dari layanan uji." };
+    const reply = state.queues.chat?.shift() ?? { content: markdownAnswer(lastQuestion(body)) };
     if (reply.status !== undefined && reply.status !== 200) {
       await wait(bounded(reply.delayMs));
       if (sendScripted(res, reply) === 401) noteUnauthorized();
@@ -415,6 +416,20 @@ export async function startFakeService({ port = 0, prefix = "" } = {}) {
     }
     if (endpoint === "me") return send(res, 200, state.account);
     return send(res, 200, { object: "list", data: state.models });
+  }
+
+  /** The verification address a person opens: the code, Approve and Deny. */
+  function handleDevicePage(req, res, path, url, text) {
+    let code = url.searchParams.get("code") ?? "";
+    if (req.method === "POST") {
+      code = new URLSearchParams(text).get("code") ?? "";
+      if (path === "/device/approve") control.approve(code);
+      else if (path === "/device/deny") control.deny(code);
+    }
+    const entry = state.codes.get(code);
+    const status = !entry || entry.expiresAt <= Date.now() ? "unknown" : entry.state;
+    res.writeHead(200, { "Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-store" });
+    res.end(approvalPage(code, status, base));
   }
 
   async function handleControl(res, path, text) {
@@ -476,6 +491,7 @@ export async function startFakeService({ port = 0, prefix = "" } = {}) {
     try {
       entry.body = await readBody(req);
       if (path.startsWith("/__control/")) return await handleControl(res, path, entry.body);
+      if (path === "/device" || path.startsWith("/device/")) return handleDevicePage(req, res, path, url, entry.body);
       if (updates.handle(req, res, path, res.baseUrl)) return state.log.push(entry);
       state.log.push(entry);
       res.once("close", () => {

@@ -41,8 +41,9 @@ export async function apiErrorFromResponse(response: Response): Promise<ApiError
   return new ApiError(response.status, message, code);
 }
 
+/** By name: an abort may come from another realm's DOMException class. */
 export function isAbortError(error: unknown): boolean {
-  return typeof DOMException !== "undefined" && error instanceof DOMException && error.name === "AbortError";
+  return !!error && typeof error === "object" && (error as { name?: unknown }).name === "AbortError";
 }
 
 export function abortError(): DOMException {

@@ -24,7 +24,8 @@ export interface DeviceSignIn {
   /** User code of the latest successful start ("" before it). */
   userCode: string;
   start(): Promise<DeviceCode>;
-  poll(code: DeviceCode): Promise<PollResult>;
+  /** A poll aborted through `signal` rejects like a failed request. */
+  poll(code: DeviceCode, signal?: AbortSignal): Promise<PollResult>;
 }
 
 export function base64Url(bytes: Uint8Array): string {
@@ -52,11 +53,12 @@ export function deviceDescription(): { deviceName: string; os: string; appVersio
   };
 }
 
-function postJson(url: string, body: unknown): Promise<Response> {
+function postJson(url: string, body: unknown, signal?: AbortSignal): Promise<Response> {
   return fetch(url, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify(body),
+    signal,
   });
 }
 
@@ -88,7 +90,7 @@ export function createDeviceSignIn(address: string): DeviceSignIn {
       };
     },
 
-    async poll(code) {
+    async poll(code, signal) {
       const device = deviceDescription();
       const response = await postJson(attempt.baseUrl + "/api/desktop/token", {
         userCode: attempt.userCode || code.userCode,
@@ -96,7 +98,7 @@ export function createDeviceSignIn(address: string): DeviceSignIn {
         deviceName: device.deviceName,
         os: device.os,
         appVersion: device.appVersion,
-      });
+      }, signal);
       if (response.status === 428) {
         await response.body?.cancel().catch(() => {});
         return { status: "pending" };

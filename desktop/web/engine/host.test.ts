@@ -30,3 +30,16 @@ describe("host bridge", () => {
     await expect(callHostCommand("secret_get", { key: "session" })).rejects.toBe("Command secret_get not found");
   });
 });
+
+describe("app events", () => {
+  test("handlers get the payload out of the bridge's {event, payload} envelope", async () => {
+    const host = installFakeHost(() => null);
+    const heard: unknown[] = [];
+    const unlisten = await listenAppEvent("cv://menu", (payload) => heard.push(payload));
+    host.emit("cv://menu", "new-chat");
+    host.emit("cv://menu", { nested: true });
+    unlisten();
+    host.emit("cv://menu", "settings");
+    expect(heard).toEqual(["new-chat", { nested: true }]);
+  });
+});

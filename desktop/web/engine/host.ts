@@ -5,11 +5,17 @@
 export type HostPlatform = "linux" | "windows";
 export type Unlisten = () => void;
 
+/** What the bridge hands a listener: the event's name and its payload. */
+export interface HostEventMessage {
+  event: string;
+  payload: unknown;
+}
+
 export interface HostBridge {
   isDesktop: boolean;
   platform: HostPlatform;
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
+  listen(event: string, handler: (message: HostEventMessage) => void): Promise<Unlisten>;
 }
 
 declare global {
@@ -34,11 +40,14 @@ export function callHostCommand<T = unknown>(name: string, args: Record<string, 
   return host.invoke(name, args) as Promise<T>;
 }
 
-/** Resolves to an unlisten function; outside the shell nothing is ever heard. */
+/** Resolves to an unlisten function; outside the shell nothing is ever heard.
+ * The handler gets the payload alone, unwrapped from the bridge's envelope. */
 export function listenAppEvent(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
   const host = bridge();
   if (!host) return Promise.resolve(() => {});
-  return host.listen(event, handler);
+  return host.listen(event, (message) => {
+    handler(message && typeof message === "object" ? (message as HostEventMessage).payload : undefined);
+  });
 }
 
 export function hostPlatform(): HostPlatform {

@@ -1,10 +1,21 @@
+// Start-up: the stored theme goes on the root before the first frame, then
+// the React root renders the language and dialog providers around the app.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import "./styles.css";
-import { App } from "./App";
+import "./styles/index.css";
+import { LanguageProvider } from "./lang/language";
+import { DialogProvider } from "./dialogs/dialog-service";
+import { App } from "./app/App";
+import { applyTheme, storedTheme } from "./app/preferences";
+
+applyTheme(storedTheme());
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <LanguageProvider>
+      <DialogProvider>
+        <App />
+      </DialogProvider>
+    </LanguageProvider>
   </StrictMode>,
 );

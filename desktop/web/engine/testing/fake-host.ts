@@ -1,8 +1,11 @@
 // A stand-in for the desktop shell's bridge object, recording every invoke.
-import type { HostBridge } from "../host";
+// `emit` delivers an event the way the bridge does: wrapped in {event, payload}.
+import type { HostBridge, HostEventMessage } from "../host";
 
 export interface FakeHost extends HostBridge {
   calls: { name: string; args: Record<string, unknown> | undefined }[];
+  listeners: Map<string, Set<(message: HostEventMessage) => void>>;
+  emit(event: string, payload: unknown): void;
 }
 
 export function installFakeHost(
@@ -12,6 +15,7 @@ export function installFakeHost(
     isDesktop: true,
     platform: "windows",
     calls: [],
+    listeners: new Map(),
     invoke(name, args) {
       host.calls.push({ name, args });
       try {
@@ -21,7 +25,18 @@ export function installFakeHost(
         return Promise.reject(failure);
       }
     },
-    listen: () => Promise.resolve(() => {}),
+    listen(event, handler) {
+      // Like the bridge: the handler is in place before the listen call resolves.
+      let set = host.listeners.get(event);
+      if (!set) host.listeners.set(event, (set = new Set()));
+      set.add(handler);
+      return Promise.resolve(() => {
+        set.delete(handler);
+      });
+    },
+    emit(event, payload) {
+      for (const handler of [...(host.listeners.get(event) ?? [])]) handler({ event, payload });
+    },
   };
   globalThis.__CORVANE_HOST__ = host;
   return host;

@@ -2,6 +2,8 @@
 // the engine can import it; the provider and hook live in their own module.
 import { translations, type TextPair } from "./text-table";
 import { approvalTexts } from "./text-table-tools";
+import { linuxTexts, storeTexts } from "./text-table-platform";
+import { hostPlatform } from "../../engine/host";
 
 export type Lang = "id" | "en";
 export type TextVars = Record<string, string | number>;
@@ -43,14 +45,21 @@ export function chooseLang(lang: Lang): void {
 }
 
 // The approval-detail labels live in their own table next to the tool runtime's.
-const lookup: Readonly<Record<string, TextPair>> = { ...approvalTexts, ...translations };
+const lookup: Readonly<Record<string, TextPair>> = { ...approvalTexts, ...storeTexts, ...translations };
+
+function pairFor(key: string): TextPair | undefined {
+  const has = (table: Readonly<Record<string, TextPair>>) => Object.prototype.hasOwnProperty.call(table, key);
+  // Chosen per call: the host's platform is known only once its bridge is in place.
+  if (has(linuxTexts) && hostPlatform() === "linux") return linuxTexts[key];
+  return has(lookup) ? lookup[key] : undefined;
+}
 
 const placeholder = /\{([^{}]*)\}/g;
 
 /** One pass over the template: inserted values are never scanned again, and
  * `$` patterns in values mean nothing. Unknown placeholders stay as written. */
 export function translate(lang: Lang, key: string, vars?: TextVars): string {
-  const pair = Object.prototype.hasOwnProperty.call(lookup, key) ? lookup[key] : undefined;
+  const pair = pairFor(key);
   const text = pair ? (lang === "en" ? pair[1] : pair[0]) : key;
   if (!vars) return text;
   return text.replace(placeholder, (whole, name: string) =>

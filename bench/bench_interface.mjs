@@ -1,0 +1,198 @@
+#!/usr/bin/env node
+// Interface figures on a private Xvfb: cold start to the interactive sign-in screen (beside a
+// bare WebKitGTK window loading the same bundle), and the main screen with 120 stored
+// conversations of 100 messages each (first paint of the sidebar, search time per keystroke).
+// Prints numbers only; it asserts nothing.
+//   node bench/bench_interface.mjs [--runs N] [--store-only]
+import { createServer } from "node:http";
+import { existsSync, readFileSync } from "node:fs";
+import { extname, join, normalize } from "node:path";
+import { parseArgs } from "node:util";
+import { spawn } from "node:child_process";
+import { startDesktop } from "../tests/e2e/app-session.mjs";
+import { run, stopProcess, waitFor } from "../tests/e2e/process-utils.mjs";
+import { startFakeService } from "../tests/fake-service/index.js";
+
+const { values: opts } = parseArgs({
+  options: { runs: { type: "string", default: "5" }, "store-only": { type: "boolean", default: false } },
+});
+const RUNS = Number(opts.runs);
+const DIST = new URL("../desktop/web/dist/", import.meta.url).pathname;
+const MINIBROWSER = ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser", "/usr/libexec/webkit2gtk-4.0/MiniBrowser"].find(
+  existsSync,
+);
+const SIGN_IN_READY = "return !!document.querySelector('.login-action:not([disabled])');";
+
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1))];
+const ms = (v) => `${v.toFixed(v < 10 ? 2 : 1)} ms`;
+function stats(label, values) {
+  const s = [...values].sort((a, b) => a - b);
+  console.log(`  ${label.padEnd(54)} p50 ${ms(quantile(s, 0.5))}  max ${ms(s.at(-1))}  min ${ms(s[0])}  (n=${s.length})`);
+}
+
+// The built bundle over loopback HTTP for the bare window (absolute asset paths need a
+// root), with a beacon that reports when the sign-in button is first usable.
+const BEACON = `<script>(function () {
+  const t0 = performance.timeOrigin;
+  (function look() {
+    if (document.querySelector(".login-action:not([disabled])")) {
+      fetch("/__ready?t=" + (t0 + performance.now()));
+      return;
+    }
+    requestAnimationFrame(look);
+  })();
+})();</script>`;
+function serveDist(onReady) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".ttf": "font/ttf" };
+  const server = createServer((req, res) => {
+    const url = new URL(req.url, "http://x");
+    if (url.pathname === "/__ready") {
+      onReady(Number(url.searchParams.get("t")));
+      return res.writeHead(204).end();
+    }
+    const path = normalize(decodeURIComponent(url.pathname)).replace(/^\/+/, "");
+    const file = join(DIST, path === "" ? "index.html" : path);
+    if (!file.startsWith(DIST) || !existsSync(file)) return res.writeHead(404).end();
+    res.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
+    const body = readFileSync(file);
+    res.end(extname(file) === ".html" ? body.toString().replace("</body>", BEACON + "</body>") : body);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+async function timeUntil(session, script, started) {
+  await waitFor(() => session.execute(script), { timeoutMs: 60_000, intervalMs: 10, what: "the sign-in screen" });
+  return performance.now() - started;
+}
+
+async function coldStart(desktop) {
+  console.log("Cold start to the interactive sign-in screen (includes the WebDriver session start; polled every 10 ms)");
+  const app = [];
+  for (let i = 0; i < RUNS; i++) {
+    const home = desktop.newHome("cold");
+    const started = performance.now();
+    const launched = await desktop.launchUnderDriver(home);
+    app.push(await timeUntil(launched.session, SIGN_IN_READY, started));
+    await launched.session.invoke("plugin:process|exit", { code: 0 }).catch(() => {});
+    await launched.waitForExit(20_000).catch(() => {});
+  }
+  stats("Corvane Studio", app);
+
+  if (!MINIBROWSER || !existsSync(join(DIST, "index.html"))) {
+    console.log("  bare WebKitGTK window: skipped (MiniBrowser or desktop/web/dist missing)");
+    return;
+  }
+  let ready = null;
+  const server = await serveDist((t) => (ready ??= t));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const bare = [];
+  for (let i = 0; i < RUNS; i++) {
+    ready = null;
+    const wall0 = performance.timeOrigin + performance.now();
+    const child = spawn(MINIBROWSER, [url], { env: desktop.env(desktop.newHome("bare")), stdio: "ignore" });
+    try {
+      await waitFor(() => ready !== null, { timeoutMs: 60_000, intervalMs: 5, what: "the bare page's sign-in screen" });
+      bare.push(ready - wall0);
+    } finally {
+      await stopProcess(child);
+    }
+  }
+  stats("bare WebKitGTK window (MiniBrowser), same bundle, spawn →", bare);
+  console.log("  (bare: a beacon in the page reports the first frame with a usable sign-in button;");
+  console.log("   the app's figure also includes the WebDriver session start-up)");
+  server.close();
+}
+
+// ---- main screen with a full store --------------------------------------------------------
+function bigStore() {
+  const now = Date.now();
+  const words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho sigma".split(" ");
+  const threads = [];
+  for (let t = 0; t < 120; t++) {
+    const messages = [];
+    for (let m = 0; m < 100; m++) {
+      const content = Array.from({ length: 16 }, (_, k) => words[(t * 7 + m * 3 + k) % words.length]).join(" ");
+      messages.push({ id: `m${t}-${m}`, role: m % 2 ? "assistant" : "user", content, createdAt: now - t * 3_600_000, agentId: "auto", modelId: "corvane-large" });
+    }
+    threads.push({ id: `t${t}`, title: `Conversation ${t} about ${words[t % words.length]}`, createdAt: now - t * 3_600_000, updatedAt: now - t * 3_600_000, agentId: "auto", modelId: "corvane-large", messages });
+  }
+  return JSON.stringify(threads);
+}
+
+async function startKeyring(desktop, home) {
+  const env = { ...process.env, HOME: home.home, XDG_DATA_HOME: home.data, XDG_RUNTIME_DIR: home.runtime, DBUS_SESSION_BUS_ADDRESS: desktop.bus.address };
+  const child = spawn("gnome-keyring-daemon", ["--unlock", "--components=secrets", "--daemonize"], { env, stdio: ["pipe", "ignore", "ignore"] });
+  child.stdin.end("corvane-bench");
+  await new Promise((resolve) => child.once("exit", resolve));
+  await waitFor(
+    async () =>
+      /boolean true/.test(
+        (await run("dbus-send", ["--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"], { env })).stdout,
+      ),
+    { timeoutMs: 10_000, what: "the keyring" },
+  );
+}
+
+async function mainScreen(desktop) {
+  console.log("Main screen with 120 stored conversations of 100 messages each");
+  await startKeyring(desktop, desktop.newHome("keyring"));
+  const service = await startFakeService({ port: 0 });
+  const app = await desktop.launchUnderDriver(desktop.newHome("store"));
+  const { session } = app;
+  const store = bigStore();
+  const seeded = service.control.seedSession();
+  await session.invoke("secret_set", { key: "session", value: JSON.stringify(seeded) });
+  await session.execute("localStorage.setItem('cv.baseUrl', arguments[0]); localStorage.setItem('cv.threads.v1', arguments[1]);", [service.url, store]);
+  const stored = await session.execute("return localStorage.getItem('cv.threads.v1').length;");
+  console.log(`  stored list: ${stored.toLocaleString("en-US")} characters (${(stored * 2 / 1048576).toFixed(2)} MiB as UTF-16)`);
+
+  const paints = [];
+  for (let i = 0; i < RUNS; i++) {
+    await session.execute("window.__before = true; location.reload();");
+    const at = await waitFor(
+      () => session.execute("return !window.__before && document.querySelectorAll('.thread-item').length > 0 ? performance.now() : null;"),
+      { timeoutMs: 60_000, intervalMs: 5, what: "the sidebar" },
+    ).catch(async (e) => {
+      console.log(await session.execute("return document.body.innerText.slice(0, 400) + ' | ' + Object.keys(localStorage).join(',');"));
+      throw e;
+    });
+    paints.push(at);
+  }
+  stats("navigation start → sidebar drawn (polled every 5 ms)", paints);
+
+  await session.setScriptTimeout(60_000);
+  const perKey = await session.executeAsync(
+    `const done = arguments[0];
+     const input = document.querySelector(".threads-search input");
+     const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+     const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+     (async () => {
+       const times = [];
+       for (const query of ["gamma delta", "conversation 11", "omicron pi rho"]) {
+         for (let i = 1; i <= query.length; i++) {
+           await frame();
+           const t0 = performance.now();
+           set.call(input, query.slice(0, i));
+           input.dispatchEvent(new Event("input", { bubbles: true }));
+           await frame();
+           times.push(performance.now() - t0);
+         }
+         set.call(input, "");
+         input.dispatchEvent(new Event("input", { bubbles: true }));
+       }
+       done(times);
+     })();`,
+  );
+  stats("search: keystroke → next frame", perKey);
+  await session.invoke("plugin:process|exit", { code: 0 }).catch(() => {});
+  await app.waitForExit(20_000).catch(() => {});
+  await service.close();
+}
+
+const desktop = await startDesktop({ label: "bench-ui" });
+try {
+  if (!opts["store-only"]) await coldStart(desktop);
+  await mainScreen(desktop);
+} finally {
+  await desktop.stop();
+}

@@ -1,0 +1,151 @@
+// Root component: the frame, the screen of the application state, and the
+// main layout with every part wired to the controller.
+import { LoaderCircle, RefreshCw, TriangleAlert } from "lucide-react";
+import { useLanguage } from "../lang/language";
+import { TitleBar } from "../bars/TitleBar";
+import { TopBar } from "../bars/TopBar";
+import { StatusBar } from "../bars/StatusBar";
+import { Sidebar } from "../sidebar/Sidebar";
+import { SignInScreen } from "../sign-in/SignInScreen";
+import { CommandPalette } from "../palette/CommandPalette";
+import { ErrorBoundary } from "./ErrorBoundary";
+import { useAppController } from "./useAppController";
+import type { AppController } from "./controller-types";
+
+export function App() {
+  const c = useAppController();
+  const { t } = useLanguage();
+
+  return (
+    <div className="app-frame">
+      <ErrorBoundary className="titlebar">
+        <TitleBar
+          onNewChat={c.newChat}
+          onSettings={() => c.setSettingsOpen(true)}
+          onCheckUpdates={() => c.updater.check(true)}
+          onQuit={() => void c.quit()}
+        />
+      </ErrorBoundary>
+      <div className="app-screen">
+        {c.appState === "boot" && <BootScreen held={!!c.session} />}
+        {c.appState === "login" && (
+          <ErrorBoundary>
+            <SignInScreen initialBaseUrl={c.baseUrl} notice={c.notice} onLogin={(s, server) => void c.completeSignIn(s, server)} />
+          </ErrorBoundary>
+        )}
+        {c.appState === "offline" && (
+          <div className="boot-screen">
+            <TriangleAlert size={28} className="warn-icon" />
+            <h1>{t("app.offlineTitle")}</h1>
+            <p className="boot-error">{c.notice}</p>
+            <div className="boot-actions">
+              <button type="button" className="btn primary" onClick={c.reloadPage}>
+                <RefreshCw size={15} />
+                {t("update.retry")}
+              </button>
+              <button type="button" className="btn ghost" onClick={() => void c.signOut()}>
+                {t("app.switchAccount")}
+              </button>
+            </div>
+          </div>
+        )}
+        {c.appState === "ready" && <MainScreen c={c} />}
+      </div>
+      {c.appState === "ready" && (
+        <ErrorBoundary className="statusbar">
+          <StatusBar
+            workspace={c.workspace}
+            model={c.selectedModel}
+            permission={c.permission}
+            me={c.me}
+            version={c.updater.currentVersion}
+          />
+        </ErrorBoundary>
+      )}
+    </div>
+  );
+}
+
+function BootScreen({ held }: { held: boolean }) {
+  const { t } = useLanguage();
+  return (
+    <div className="boot-screen">
+      <img className="boot-mark" src="/mark.svg" alt="Corvane" />
+      <div className="boot-line">
+        <LoaderCircle size={16} className="spin" />
+        {held ? t("app.bootPreparing") : t("app.bootSession")}
+      </div>
+    </div>
+  );
+}
+
+function MainScreen({ c }: { c: AppController }) {
+  const { t } = useLanguage();
+  return (
+    <div className={"app" + (c.inspectorOpen ? " has-inspector" : "")}>
+      <ErrorBoundary className="sidebar">
+        <Sidebar
+          threads={c.threads}
+          activeThreadId={c.activeThreadId}
+          user={c.user}
+          me={c.me}
+          onSelect={c.selectThread}
+          onNew={c.newChat}
+          onDelete={c.deleteThread}
+          onSettings={() => c.setSettingsOpen(true)}
+          onOpenSkills={c.openSkillsTab}
+          onOpenPalette={() => c.setPaletteOpen(true)}
+        />
+      </ErrorBoundary>
+      <main className="workspace">
+        <ErrorBoundary className="topbar">
+          <TopBar
+            title={c.activeThread?.title || t("app.threadNew")}
+            me={c.me}
+            theme={c.theme}
+            onTheme={c.toggleTheme}
+            onSettings={() => c.setSettingsOpen(true)}
+            onToggleInspector={c.toggleInspector}
+            inspectorOpen={c.inspectorOpen}
+          />
+        </ErrorBoundary>
+        {c.models.length === 0 && (
+          <div className="banner">
+            <TriangleAlert size={15} />
+            <span>{t("app.modelCatalogMissing")}</span>
+            <button type="button" className="btn small" onClick={() => void c.reloadCatalog()}>
+              {t("inspector.reload")}
+            </button>
+          </div>
+        )}
+        {c.banner && (
+          <div className="banner">
+            <span>{c.banner}</span>
+          </div>
+        )}
+        {c.storageNotice && (
+          <div className="banner">
+            <TriangleAlert size={15} />
+            <span>{c.storageNotice}</span>
+          </div>
+        )}
+        <div className="chat-area">
+          <ErrorBoundary className="chat-region">
+            <div className="chat-region" />
+          </ErrorBoundary>
+          <ErrorBoundary className="composer-region">
+            <div className="composer-region" />
+          </ErrorBoundary>
+        </div>
+      </main>
+      {c.inspectorOpen && (
+        <ErrorBoundary className="inspector-region">
+          <aside className="inspector-region" />
+        </ErrorBoundary>
+      )}
+      <ErrorBoundary>
+        <CommandPalette open={c.paletteOpen} onClose={() => c.setPaletteOpen(false)} actions={c.paletteActions} />
+      </ErrorBoundary>
+    </div>
+  );
+}

@@ -1,0 +1,148 @@
+// What the application controller (`useAppController`) gives the screens. The
+// controller is the one owner of interface state; components receive these
+// values and operations as properties and keep only their own small state.
+import type {
+  AccountSummary,
+  Attachment,
+  DeviceSession,
+  ModelEntry,
+  PermissionMode,
+  SessionUser,
+  Skill,
+  Thread,
+  WorkModeId,
+} from "../../engine/types";
+
+export type AppState = "boot" | "login" | "offline" | "ready";
+export type Theme = "light" | "dark";
+export type InspectorTab = "tasks" | "skills" | "context";
+export type MenuCommand = "new-chat" | "settings" | "check-updates";
+export type PaletteActionId = "new" | "models" | "skills" | "settings" | "inspector";
+
+export interface PaletteAction {
+  id: PaletteActionId;
+  label: string;
+  detail: string;
+  run: () => void;
+}
+
+export type UpdateStatus = "idle" | "checking" | "available" | "latest" | "error" | "downloading" | "installing";
+export type UpdateErrorStage = "check" | "install";
+
+/** What `useUpdater` gives its users. */
+export interface UpdateFlowState {
+  status: UpdateStatus;
+  version: string;
+  currentVersion: string;
+  notes: string;
+  error: string;
+  errorStage: UpdateErrorStage | null;
+  progress: number;
+  total: number;
+  visible: boolean;
+  check(manual: boolean): void;
+  install(): void;
+  dismiss(): void;
+}
+
+/** The run in progress, as it started: the approval details read these rather
+ * than the current preferences, which may have changed since. */
+export interface LiveRun {
+  threadId: string;
+  /** The assistant message the run writes into. */
+  messageId: string;
+  /** As stored (untrimmed); blank means none. */
+  workspace: string;
+  permission: PermissionMode;
+}
+
+/** Result of `changeServer`: null on success, else the error text to show
+ * under the server field (the user stays signed in with the old address). */
+export type ChangeServerResult = string | null;
+
+export interface AppController {
+  // Screen and service
+  appState: AppState;
+  baseUrl: string;
+  session: DeviceSession | null;
+  /** The session user, else the empty user. */
+  user: SessionUser;
+  /** The session user's name, else its email, else t("app.you"). */
+  userName: string;
+  me: AccountSummary | null;
+  models: ModelEntry[];
+  selectedModel: ModelEntry | null;
+  /** Shown by the sign-in and offline screens. */
+  notice: string;
+  /** Banner line of the main screen (a failed catalog reload). */
+  banner: string;
+  /** One-per-session notice that the store had to drop older data ("" = none). */
+  storageNotice: string;
+
+  // Conversations
+  threads: Thread[];
+  activeThreadId: string | null;
+  /** The open conversation, else null (the welcome view). */
+  activeThread: Thread | null;
+  agentId: WorkModeId;
+  streaming: boolean;
+  liveRun: LiveRun | null;
+
+  // Composer
+  attachments: Attachment[];
+  setAttachments(attachments: Attachment[]): void;
+  visionEnabled: boolean;
+  permission: PermissionMode;
+  setPermission(permission: PermissionMode): void;
+
+  // Skills, workspace, instructions
+  skills: Skill[];
+  selectedSkills: string[];
+  skillsDir: string;
+  workspace: string;
+  setWorkspace(path: string): void;
+  customInstructions: string;
+  setCustomInstructions(text: string): void;
+
+  // Look and panels
+  theme: Theme;
+  setTheme(theme: Theme): void;
+  toggleTheme(): void;
+  inspectorOpen: boolean;
+  setInspectorOpen(open: boolean): void;
+  toggleInspector(): void;
+  inspectorTab: InspectorTab;
+  setInspectorTab(tab: InspectorTab): void;
+  /** Nothing draws this until the settings dialog exists; the flag is still kept. */
+  settingsOpen: boolean;
+  setSettingsOpen(open: boolean): void;
+  paletteOpen: boolean;
+  setPaletteOpen(open: boolean): void;
+  paletteActions: PaletteAction[];
+  updater: UpdateFlowState;
+
+  // Operations
+  loadSkills(): Promise<void>;
+  completeSignIn(session: DeviceSession, server: string): Promise<void>;
+  sendMessage(text: string, attachments: Attachment[]): void;
+  regenerate(): void;
+  stopRun(): void;
+  /** Step id and decision; the message id is for the chat view's own use. */
+  decideApproval(messageId: string, stepId: string, allow: boolean): void;
+  newChat(): void;
+  selectThread(id: string): void;
+  deleteThread(id: string): void;
+  changeModel(id: string): void;
+  signOut(): Promise<void>;
+  changeServer(server: string): Promise<ChangeServerResult>;
+  reloadPage(): void;
+  reloadCatalog(): Promise<void>;
+  openSkillsTab(): void;
+  toggleSkill(id: string): void;
+  clearThreads(): void;
+  /** Ends the app after pending saves are written (the title-bar menu's quit). */
+  quit(): Promise<void>;
+  /** Reads "cv.closeToTray" afresh: the settings dialog flips it. */
+  closeToTray: boolean;
+  setCloseToTray(on: boolean): void;
+}

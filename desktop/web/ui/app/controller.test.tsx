@@ -1,0 +1,409 @@
+// @vitest-environment jsdom
+import { StrictMode, type ReactNode } from "react";
+import { act, cleanup, render, renderHook, screen, waitFor } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
+import { startFakeService, type FakeService } from "../../../../tests/fake-service/index.js";
+import type { DeviceSession, Thread } from "../../engine/types";
+import { serializeSession } from "../../engine/session-store";
+import { installFakeHost, removeFakeHost, type FakeHost } from "../../engine/testing/fake-host";
+import { LanguageProvider } from "../lang/language";
+import { chooseLang, currentLang } from "../lang/translate";
+import { DialogProvider } from "../dialogs/dialog-service";
+import { App } from "./App";
+import { useAppController } from "./useAppController";
+import type { AppController } from "./controller-types";
+import { threadsKey } from "./thread-store";
+
+let service: FakeService;
+beforeAll(async () => {
+  service = await startFakeService({ port: 0 });
+});
+afterAll(() => service.close());
+
+const models = [
+  { id: "small", display_name: "Corvane Small", corvane: { capabilities: [] } },
+  { id: "vision", display_name: "Corvane Vision", corvane: { capabilities: ["vision"] } },
+];
+
+beforeEach(() => {
+  service.control.reset();
+  service.control.setModels(models);
+  service.control.setAccount({ plan: { name: "Pro" }, available_milli: 12_345_000 });
+  localStorage.clear();
+  chooseLang("en");
+  localStorage.setItem("cv.baseUrl", service.url);
+});
+afterEach(() => {
+  cleanup();
+  removeFakeHost();
+  vi.useRealTimers();
+});
+
+function storeSession(session: DeviceSession) {
+  localStorage.setItem("cv.secure.session", serializeSession(session));
+}
+
+const wrapper = ({ children }: { children: ReactNode }) => (
+  <StrictMode>
+    <LanguageProvider>
+      <DialogProvider>{children}</DialogProvider>
+    </LanguageProvider>
+  </StrictMode>
+);
+
+function renderApp() {
+  return render(<App />, { wrapper });
+}
+
+async function readyController(): Promise<{ current: AppController }> {
+  storeSession(service.control.seedSession());
+  const { result } = renderHook(() => useAppController(), { wrapper });
+  await waitFor(() => expect(result.current.appState).toBe("ready"));
+  return result;
+}
+
+const settled = (result: { current: AppController }) =>
+  waitFor(() => expect(result.current.streaming).toBe(false), { timeout: 4000 });
+
+describe("boot", () => {
+  test("without a stored session the sign-in card shows", async () => {
+    renderApp();
+    expect(await screen.findByText("Connect this device")).toBeTruthy();
+  });
+
+  test.each([401, 403])("a session answered %i goes to sign-in with the expiry text and is deleted", async (status) => {
+    storeSession(service.control.seedSession());
+    service.control.enqueue("me", { status, json: { error: { message: "no" } } });
+    service.control.enqueue("refresh", { status, json: { error: { message: "no" } } });
+    renderApp();
+    expect(await screen.findByText("Your device session expired. Please sign in again.")).toBeTruthy();
+    expect(localStorage.getItem("cv.secure.session")).toBeNull();
+  });
+
+  test("a 5xx answer shows the offline screen with its message and keeps the session", async () => {
+    storeSession(service.control.seedSession());
+    service.control.enqueue("models", { status: 503, json: { error: { message: "Maintenance window" } } });
+    renderApp();
+    expect(await screen.findByText("Can't connect")).toBeTruthy();
+    expect(screen.getByText("Maintenance window")).toBeTruthy();
+    expect(localStorage.getItem("cv.secure.session")).not.toBeNull();
+  });
+
+  test("an unreachable service shows the offline screen", async () => {
+    storeSession(service.control.seedSession());
+    localStorage.setItem("cv.baseUrl", "http://127.0.0.1:9");
+    renderApp();
+    expect(await screen.findByText("Can't connect")).toBeTruthy();
+    expect(document.querySelector(".boot-error")!.textContent).not.toBe("");
+  });
+
+  test("a keyring that cannot delete the refused session still leads to sign-in", async () => {
+    const session = service.control.seedSession();
+    const host = installFakeHost((name) => {
+      if (name === "secret_get") return serializeSession(session);
+      if (name === "secret_delete") throw "The keyring is locked";
+      return null;
+    });
+    host.platform = "linux";
+    service.control.enqueue("me", { status: 401, json: {} });
+    service.control.enqueue("refresh", { status: 401, json: {} });
+    renderApp();
+    expect(await screen.findByText("Your device session expired. Please sign in again.")).toBeTruthy();
+    expect(screen.getByText("Tokens stored in the system keyring")).toBeTruthy();
+    expect(screen.getByText("Corvane Studio 0.2.0 · Linux")).toBeTruthy();
+  });
+
+  test("with a session the main screen shows its bars and sidebar, an empty catalog a banner", async () => {
+    service.control.setModels([]);
+    storeSession(service.control.seedSession({ user: { id: "u", email: "ana@example.com", name: "Ana Lestari" } }));
+    renderApp();
+    expect(await screen.findByText("Ana Lestari")).toBeTruthy();
+    expect(document.querySelector(".topbar")).not.toBeNull();
+    expect(document.querySelector(".statusbar")).not.toBeNull();
+    expect(document.querySelector(".chat-area .chat-region")).not.toBeNull();
+    expect(screen.getByText(/model catalog isn't available/)).toBeTruthy();
+    expect(screen.getAllByText("12,345 credits").length).toBe(2);
+  });
+});
+
+describe("runs through the controller", () => {
+  test("send streams the answer into a new first conversation titled by the text", async () => {
+    const c = await readyController();
+    service.control.enqueue("chat", { content: "Hello there." });
+    act(() => c.current.sendMessage("  What is   this?  ", []));
+    expect(c.current.streaming).toBe(true);
+    expect(c.current.liveRun).toMatchObject({ workspace: "", permission: "ask" });
+    await settled(c);
+    const [thread] = c.current.threads;
+    expect(thread.title).toBe("What is this?");
+    expect(thread.messages.map((m) => m.role)).toEqual(["user", "assistant"]);
+    expect(thread.messages[1].content).toBe("Hello there.");
+    expect(c.current.activeThreadId).toBe(thread.id);
+    expect(c.current.liveRun).toBeNull();
+  });
+
+  test("regenerate replaces the last answer; stop ends the run at once", async () => {
+    const c = await readyController();
+    service.control.enqueue("chat", { content: "First." });
+    act(() => c.current.sendMessage("Question", []));
+    await settled(c);
+    service.control.enqueue("chat", { content: "Slow", stall: true, stallAfter: 1 });
+    act(() => c.current.regenerate());
+    expect(c.current.streaming).toBe(true);
+    act(() => c.current.stopRun());
+    expect(c.current.streaming).toBe(false);
+    await waitFor(() => expect(c.current.threads[0].messages[1].content).toBe("Stopped before the answer finished."));
+    expect(c.current.threads[0].messages).toHaveLength(2);
+  });
+
+  test("selecting the open conversation leaves its run going; another one stops it", async () => {
+    const c = await readyController();
+    service.control.enqueue("chat", { content: "a" });
+    act(() => c.current.sendMessage("one", []));
+    await settled(c);
+    const first = c.current.threads[0].id;
+    act(() => c.current.newChat());
+    service.control.enqueue("chat", { content: "b", stall: true });
+    act(() => c.current.sendMessage("two", []));
+    const second = c.current.activeThreadId!;
+    act(() => c.current.selectThread(second));
+    expect(c.current.streaming).toBe(true);
+    act(() => c.current.selectThread(first));
+    expect(c.current.streaming).toBe(false);
+    expect(c.current.activeThreadId).toBe(first);
+  });
+
+  test("deleting all conversations during a run stops it and the composer can send again at once", async () => {
+    const c = await readyController();
+    service.control.enqueue("chat", { content: "x", stall: true });
+    act(() => c.current.sendMessage("long one", []));
+    await waitFor(() => expect(service.control.log("/v1/chat/completions")).toHaveLength(1));
+    act(() => c.current.clearThreads());
+    expect(c.current.streaming).toBe(false);
+    expect(c.current.threads).toEqual([]);
+    expect(localStorage.getItem(threadsKey)).toBeNull();
+    service.control.enqueue("chat", { content: "again" });
+    act(() => c.current.sendMessage("next", []));
+    expect(c.current.streaming).toBe(true);
+    await settled(c);
+    expect(c.current.threads).toHaveLength(1);
+    expect(c.current.threads[0].messages[1].content).toBe("again");
+  });
+
+  test("deleting the open conversation during a run stops it; deleting another keeps it", async () => {
+    const c = await readyController();
+    service.control.enqueue("chat", { content: "a" });
+    act(() => c.current.sendMessage("kept", []));
+    await settled(c);
+    const other = c.current.threads[0].id;
+    act(() => c.current.newChat());
+    service.control.enqueue("chat", { content: "b", stall: true });
+    act(() => c.current.sendMessage("open", []));
+    act(() => c.current.deleteThread(other));
+    expect(c.current.streaming).toBe(true);
+    act(() => c.current.deleteThread(c.current.activeThreadId!));
+    expect(c.current.streaming).toBe(false);
+    expect(c.current.threads).toEqual([]);
+  });
+});
+
+describe("session changes", () => {
+  test("sign-out whose keyring delete fails still forgets the session and shows the error", async () => {
+    const session = service.control.seedSession();
+    installFakeHost((name) => {
+      if (name === "secret_get") return serializeSession(session);
+      if (name === "secret_delete") throw "The keyring is locked";
+      return name === "list_skills" ? [] : "";
+    });
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await waitFor(() => expect(result.current.appState).toBe("ready"));
+    await act(() => result.current.signOut());
+    expect(result.current.appState).toBe("login");
+    expect(result.current.session).toBeNull();
+    expect(result.current.me).toBeNull();
+    expect(result.current.notice).toBe("The keyring is locked");
+  });
+
+  test("a server change that cannot clear the session keeps the old address and session", async () => {
+    const session = service.control.seedSession();
+    let deleteFails = true;
+    installFakeHost((name) => {
+      if (name === "secret_get") return serializeSession(session);
+      if (name === "secret_delete" && deleteFails) throw "The keyring is locked";
+      return name === "list_skills" ? [] : "";
+    });
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await waitFor(() => expect(result.current.appState).toBe("ready"));
+    let answer: string | null = "";
+    await act(async () => {
+      answer = await result.current.changeServer("http://127.0.0.1:1/other/");
+    });
+    expect(answer).toBe("The keyring is locked");
+    expect(result.current.appState).toBe("ready");
+    expect(result.current.baseUrl).toBe(service.url);
+    expect(localStorage.getItem("cv.baseUrl")).toBe(service.url);
+
+    deleteFails = false;
+    await act(async () => {
+      answer = await result.current.changeServer("http://127.0.0.1:1/other/");
+    });
+    expect(answer).toBeNull();
+    expect(result.current.appState).toBe("login");
+    expect(localStorage.getItem("cv.baseUrl")).toBe("http://127.0.0.1:1/other");
+  });
+});
+
+describe("window and menu events", () => {
+  function desktop(tray: unknown): FakeHost {
+    return installFakeHost((name) => {
+      if (name === "secret_get") return null;
+      if (name === "plugin:tray|get_by_id") return tray;
+      return null;
+    });
+  }
+  const windowCalls = (host: FakeHost) =>
+    host.calls.map((c) => c.name).filter((n) => /window\|(hide|minimize|destroy)/.test(n));
+
+  test.each([
+    ["1", null, ["plugin:window|minimize"]],
+    ["1", { id: "main" }, ["plugin:window|hide"]],
+    ["0", null, ["plugin:window|destroy"]],
+    [null, { id: "main" }, ["plugin:window|destroy"]],
+  ])("closeToTray %j with tray %j: one close request gives %j", async (flag, tray, expected) => {
+    const host = desktop(tray);
+    if (flag !== null) localStorage.setItem("cv.closeToTray", flag);
+    renderApp();
+    await screen.findByText("Connect this device");
+    await waitFor(() => expect(host.listeners.get("window://close-requested")?.size).toBe(1));
+    host.emit("window://close-requested", null);
+    await waitFor(() => expect(windowCalls(host)).toEqual(expected));
+  });
+
+  test("a tray menu command is heard once; the host's save request is answered after writing", async () => {
+    const host = desktop(null);
+    storeSession(service.control.seedSession());
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await waitFor(() => expect(host.listeners.get("cv://menu")?.size).toBe(1));
+    act(() => host.emit("cv://menu", "settings"));
+    expect(result.current.settingsOpen).toBe(true);
+
+    // The start-up write-back is still pending: the host's request writes it now.
+    expect(localStorage.getItem(threadsKey)).toBeNull();
+    act(() => host.emit("cv://save-now", null));
+    expect(localStorage.getItem(threadsKey)).toBe("[]");
+    await waitFor(() =>
+      expect(host.calls.filter((c) => c.name === "plugin:event|emit").map((c) => c.args)).toEqual([
+        { event: "cv://saves-written", payload: null },
+      ]),
+    );
+  });
+});
+
+describe("store timing and shortcuts", () => {
+  test("a burst of list changes is written once, 500 ms after the last", async () => {
+    const list = [1, 2, 3].map((n) => ({ id: "t" + n, title: "T" + n, createdAt: n, updatedAt: n, agentId: "auto", modelId: "", messages: [] }));
+    localStorage.setItem(threadsKey, JSON.stringify(list));
+    vi.useFakeTimers();
+    const writes = vi.spyOn(Storage.prototype, "setItem");
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    const listWrites = () => writes.mock.calls.filter(([key]) => key === threadsKey).length;
+    act(() => vi.advanceTimersByTime(500));
+    expect(listWrites()).toBe(1);
+    act(() => result.current.deleteThread("t1"));
+    act(() => vi.advanceTimersByTime(300));
+    act(() => result.current.deleteThread("t2"));
+    act(() => vi.advanceTimersByTime(499));
+    expect(listWrites()).toBe(1);
+    act(() => vi.advanceTimersByTime(1));
+    expect(listWrites()).toBe(2);
+    expect(JSON.parse(localStorage.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["t3"]);
+    writes.mockRestore();
+  });
+
+  test("Ctrl+K, Ctrl+N, Ctrl+, and Escape; the palette lists its five actions", async () => {
+    localStorage.setItem("cv.skills", '["a","b"]');
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    const key = (init: KeyboardEventInit) => act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
+    key({ key: "K", ctrlKey: true });
+    expect(result.current.paletteOpen).toBe(true);
+    key({ key: "k", metaKey: true });
+    expect(result.current.paletteOpen).toBe(false);
+    key({ key: ",", ctrlKey: true });
+    expect(result.current.settingsOpen).toBe(true);
+    key({ key: "k", ctrlKey: true });
+    key({ key: "Escape" });
+    expect([result.current.paletteOpen, result.current.settingsOpen]).toEqual([false, false]);
+    const event = new KeyboardEvent("keydown", { key: "n", ctrlKey: true, cancelable: true });
+    act(() => void window.dispatchEvent(event));
+    expect(event.defaultPrevented).toBe(true);
+    expect(result.current.paletteActions.map((a) => [a.id, a.label, a.detail])).toEqual([
+      ["new", "New chat", "Ctrl N"],
+      ["models", "Reload model catalog", "Fetch the latest model list from the server"],
+      ["skills", "Manage skills", "2 active skills"],
+      ["settings", "Settings", "Server, skills, desktop, and local data"],
+      ["inspector", result.current.inspectorOpen ? "Close right panel" : "Open right panel", "Tasks, skills, and context"],
+    ]);
+  });
+
+  test("a language change reaches the engine before the next render", async () => {
+    renderApp();
+    await screen.findByText("Connect this device");
+    const id = screen.getByRole("button", { name: "ID" });
+    act(() => id.click());
+    expect(currentLang).toBe("id");
+    expect(document.documentElement.lang).toBe("id");
+    expect(localStorage.getItem("cv.lang")).toBe("id");
+    expect(screen.getByText("Hubungkan perangkat ini")).toBeTruthy();
+  });
+});
+
+describe("damaged storage", () => {
+  test("malformed stored records never blank the main screen", async () => {
+    localStorage.setItem(
+      threadsKey,
+      JSON.stringify([
+        { id: "a", createdAt: Date.now(), title: 5, messages: [{ id: 1 }, "x", { id: "m", role: "user", content: "ok", createdAt: "?" }] },
+      ]),
+    );
+    storeSession(service.control.seedSession());
+    service.control.setAccount({ plan: null, available_milli: "lots" });
+    renderApp();
+    expect(await screen.findByText("New chat", { selector: ".thread-title" })).toBeTruthy();
+    expect(screen.getByText(/1 messages/)).toBeTruthy();
+    expect(document.body.textContent).not.toContain("NaN");
+  });
+});
+
+describe("a full store", () => {
+  test("older data is dropped to make the save fit, with one notice for the session", async () => {
+    const { installQuotaStorage } = await import("../testing/quota-storage");
+    const now = Date.now();
+    const big = (id: string, at: number): Thread => ({
+      id,
+      title: id,
+      createdAt: at,
+      updatedAt: at,
+      agentId: "auto",
+      modelId: "",
+      messages: [{ id: id + "-m", role: "user", content: "x".repeat(3000), createdAt: at, agentId: "auto", modelId: "" }],
+    });
+    const quota = installQuotaStorage(100_000);
+    quota.setItem("cv.lang", "en");
+    quota.setItem(threadsKey, JSON.stringify([big("new", now), big("old", now - 1)]));
+    // Two large conversations no longer fit: the start-up write-back must shed the older one.
+    quota.limit = 5000;
+    const original = Object.getOwnPropertyDescriptor(window, "localStorage");
+    Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
+    try {
+      vi.useFakeTimers();
+      const { result } = renderHook(() => useAppController(), { wrapper });
+      expect(result.current.threads).toHaveLength(2);
+      act(() => vi.advanceTimersByTime(500));
+      expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["new"]);
+      expect(result.current.storageNotice).toBe("Local storage is full: older chat data was dropped so the latest changes stay saved.");
+      expect(result.current.threads).toHaveLength(2);
+    } finally {
+      if (original) Object.defineProperty(window, "localStorage", original);
+    }
+  });
+});

@@ -1,0 +1,31 @@
+// Texts that name Windows say what really happens on Linux when the host runs
+// there; the Windows wording stays in the main table. Also the store's notices.
+import type { TextPair } from "./text-table";
+
+export const linuxTexts: Readonly<Record<string, TextPair>> = {
+  "login.point2": ["Token disimpan di keyring sistem", "Tokens stored in the system keyring"],
+  "login.footer": ["Corvane Studio {version} · Linux", "Corvane Studio {version} · Linux"],
+  "settings.deviceActive": ["Linux · aktif", "Linux · active"],
+  "settings.desktopHelp": ["Cara Corvane berjalan di Linux.", "How Corvane runs on Linux."],
+  "settings.launchAtLogin": ["Jalankan saat masuk", "Launch at login"],
+  "settings.launchAtLoginHelp": [
+    "Buka Corvane otomatis saat kamu masuk ke desktop.",
+    "Open Corvane automatically when you log in to your desktop.",
+  ],
+};
+
+export const storeTexts: Readonly<Record<string, TextPair>> = {
+  "store.shed": [
+    "Penyimpanan lokal penuh: data percakapan lama dihapus agar perubahan terbaru tetap tersimpan.",
+    "Local storage is full: older chat data was dropped so the latest changes stay saved.",
+  ],
+  "store.shedNoBackup": [
+    "Penyimpanan lokal penuh: data lama dihapus, dan salinan daftar percakapan yang tak terbaca tidak muat untuk disimpan.",
+    "Local storage is full: older data was dropped, and the copy of the unreadable chat list did not fit.",
+  ],
+  "store.noBackup": [
+    "Daftar percakapan yang tak terbaca tidak muat untuk disalin sebelum ditimpa.",
+    "The unreadable chat list did not fit to be copied aside before it was replaced.",
+  ],
+  "app.failure": ["Bagian ini gagal ditampilkan.", "This part could not be shown."],
+};

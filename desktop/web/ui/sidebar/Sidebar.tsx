@@ -1,0 +1,148 @@
+import { useMemo, useState } from "react";
+import { Compass, MessageSquare, Plus, Search, Sparkles, Trash2 } from "lucide-react";
+import type { AccountSummary, SessionUser, Thread } from "../../engine/types";
+import { useLanguage } from "../lang/language";
+import { useDialog } from "../dialogs/dialog-service";
+import { groupThreadsByAge, initials, threadTimeLabel, visibleThreads } from "./thread-groups";
+
+export interface SidebarProps {
+  threads: Thread[];
+  activeThreadId: string | null;
+  user: SessionUser;
+  me: AccountSummary | null;
+  onSelect(id: string): void;
+  onNew(): void;
+  onDelete(id: string): void;
+  onSettings(): void;
+  onOpenSkills(): void;
+  onOpenPalette(): void;
+}
+
+export function Sidebar(props: SidebarProps) {
+  const { threads, activeThreadId, user, me, onSelect, onNew, onDelete, onSettings, onOpenSkills, onOpenPalette } =
+    props;
+  const { t, locale } = useLanguage();
+  const dialog = useDialog();
+  const [search, setSearch] = useState("");
+
+  const groups = useMemo(
+    () =>
+      groupThreadsByAge(visibleThreads(threads, search), {
+        today: t("sidebar.today"),
+        yesterday: t("sidebar.yesterday"),
+        last7: t("sidebar.last7"),
+        older: t("sidebar.older"),
+      }),
+    [threads, search, t],
+  );
+
+  const askDelete = async (thread: Thread) => {
+    const confirmed = await dialog.confirm({
+      title: t("sidebar.deleteTitle"),
+      body: t("sidebar.deleteBody"),
+      confirmLabel: t("common.delete"),
+      danger: true,
+    });
+    if (confirmed) onDelete(thread.id);
+  };
+
+  const planName = typeof me?.plan?.name === "string" && me.plan.name ? me.plan.name : t("sidebar.planLoading");
+
+  return (
+    <aside className="sidebar">
+      <nav className="rail">
+        <button type="button" className="rail-logo" title="Corvane Studio" onClick={onNew}>
+          <img src="/mark.svg" alt="Corvane" draggable={false} />
+        </button>
+        <button type="button" className="rail-btn is-active" title={t("sidebar.conversations")} aria-label={t("sidebar.conversations")}>
+          <MessageSquare size={18} />
+        </button>
+        <button type="button" className="rail-btn" title={t("sidebar.skills")} aria-label={t("sidebar.skills")} onClick={onOpenSkills}>
+          <Sparkles size={18} />
+        </button>
+        <button type="button" className="rail-btn" title={t("sidebar.searchQuick")} aria-label={t("sidebar.searchQuick")} onClick={onOpenPalette}>
+          <Compass size={18} />
+        </button>
+      </nav>
+      <section className="threads">
+        <div className="threads-head">
+          <div className="threads-brand">
+            <img src="/mark.svg" alt="" draggable={false} />
+            <span>
+              Cor<span className="vane">Vane</span>
+            </span>
+          </div>
+          <button type="button" className="threads-new" onClick={onNew}>
+            <Plus size={15} />
+            <span>{t("sidebar.newChat")}</span>
+            <span className="kbd">Ctrl N</span>
+          </button>
+          <label className="threads-search">
+            <Search size={14} />
+            <input
+              value={search}
+              placeholder={t("sidebar.searchPlaceholder")}
+              spellCheck={false}
+              onChange={(event) => setSearch(event.target.value)}
+            />
+          </label>
+        </div>
+        <div className="threads-list">
+          {groups.length === 0 ? (
+            <div className="threads-empty">{search.length > 0 ? t("sidebar.noResults") : t("sidebar.noChats")}</div>
+          ) : (
+            groups.map((group) => (
+              <div className="thread-group" key={group.id}>
+                <div className="thread-group-label">{group.label}</div>
+                {group.threads.map((thread) => (
+                  <div
+                    key={thread.id}
+                    className={"thread-item" + (thread.id === activeThreadId ? " is-active" : "")}
+                    role="button"
+                    tabIndex={0}
+                    aria-current={thread.id === activeThreadId ? "true" : undefined}
+                    onClick={() => onSelect(thread.id)}
+                    onKeyDown={(event) => {
+                      if (event.target !== event.currentTarget) return;
+                      if (event.key === "Enter" || event.key === " ") {
+                        event.preventDefault();
+                        onSelect(thread.id);
+                      }
+                    }}
+                  >
+                    <div className="thread-text">
+                      <div className="thread-title">{thread.title || t("app.threadNew")}</div>
+                      <div className="thread-sub">
+                        {t("sidebar.messages", { n: thread.messages.length })} · {threadTimeLabel(thread.updatedAt, locale)}
+                      </div>
+                    </div>
+                    <button
+                      type="button"
+                      className="thread-delete"
+                      title={t("sidebar.deleteThread")}
+                      aria-label={t("sidebar.deleteThread")}
+                      onClick={(event) => {
+                        event.stopPropagation();
+                        void askDelete(thread);
+                      }}
+                      onKeyDown={(event) => event.stopPropagation()}
+                    >
+                      <Trash2 size={13} />
+                    </button>
+                  </div>
+                ))}
+              </div>
+            ))
+          )}
+        </div>
+        <button type="button" className="account-card" onClick={onSettings}>
+          <span className="avatar">{initials(user.name, user.email)}</span>
+          <span className="account-text">
+            <span className="account-name">{user.name || t("app.userFallback")}</span>
+            <span className="account-plan">{planName}</span>
+          </span>
+        </button>
+      </section>
+    </aside>
+  );
+}
