@@ -8,6 +8,10 @@ import { StatusBar } from "../bars/StatusBar";
 import { Sidebar } from "../sidebar/Sidebar";
 import { SignInScreen } from "../sign-in/SignInScreen";
 import { CommandPalette } from "../palette/CommandPalette";
+import { ChatView } from "../chat/ChatView";
+import { Composer } from "../composer/Composer";
+import { Inspector } from "../inspector/Inspector";
+import { useDialog } from "../dialogs/dialog-service";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { useAppController } from "./useAppController";
 import type { AppController } from "./controller-types";
@@ -81,6 +85,7 @@ function BootScreen({ held }: { held: boolean }) {
 
 function MainScreen({ c }: { c: AppController }) {
   const { t } = useLanguage();
+  const dialog = useDialog();
   return (
     <div className={"app" + (c.inspectorOpen ? " has-inspector" : "")}>
       <ErrorBoundary className="sidebar">
@@ -131,16 +136,61 @@ function MainScreen({ c }: { c: AppController }) {
         )}
         <div className="chat-area">
           <ErrorBoundary className="chat-region">
-            <div className="chat-region" />
+            <ChatView
+              thread={c.activeThread}
+              model={c.selectedModel}
+              userName={c.userName}
+              theme={c.theme}
+              streaming={c.streaming}
+              liveRun={c.liveRun}
+              onPrompt={(prompt) => c.sendMessage(prompt, [])}
+              onRegenerate={c.regenerate}
+              onDecide={c.decideApproval}
+            />
           </ErrorBoundary>
           <ErrorBoundary className="composer-region">
-            <div className="composer-region" />
+            <Composer
+              disabled={!c.selectedModel}
+              streaming={c.streaming}
+              models={c.models}
+              model={c.selectedModel}
+              onModel={c.changeModel}
+              visionEnabled={c.visionEnabled}
+              attachments={c.attachments}
+              onAttachmentsChange={c.setAttachments}
+              onSend={c.sendMessage}
+              onStop={c.stopRun}
+              workspace={c.workspace}
+              selectedSkillCount={c.selectedSkills.length}
+              permission={c.permission}
+              onPermission={c.setPermission}
+            />
           </ErrorBoundary>
         </div>
       </main>
       {c.inspectorOpen && (
         <ErrorBoundary className="inspector-region">
-          <aside className="inspector-region" />
+          <aside className="inspector-region">
+            <Inspector
+              tab={c.inspectorTab}
+              onTab={c.setInspectorTab}
+              thread={c.activeThread}
+              model={c.selectedModel}
+              me={c.me}
+              skills={c.skills}
+              selectedSkills={c.selectedSkills}
+              onToggleSkill={c.toggleSkill}
+              onRefreshSkills={() => void c.loadSkills()}
+              skillsDir={c.skillsDir}
+              workspace={c.workspace}
+              onWorkspace={c.setWorkspace}
+              instructions={c.customInstructions}
+              onInstructions={c.setCustomInstructions}
+              onClose={() => c.setInspectorOpen(false)}
+              promptText={dialog.prompt}
+              liveMessageId={c.liveRun?.messageId ?? null}
+            />
+          </aside>
         </ErrorBoundary>
       )}
       <ErrorBoundary>

@@ -120,7 +120,8 @@ describe("boot", () => {
     expect(await screen.findByText("Ana Lestari")).toBeTruthy();
     expect(document.querySelector(".topbar")).not.toBeNull();
     expect(document.querySelector(".statusbar")).not.toBeNull();
-    expect(document.querySelector(".chat-area .chat-region")).not.toBeNull();
+    expect(document.querySelector(".chat-area .chat-scroll")).not.toBeNull();
+    expect(document.querySelector(".chat-area .composer")).not.toBeNull();
     expect(screen.getByText(/model catalog isn't available/)).toBeTruthy();
     expect(screen.getAllByText("12,345 credits").length).toBe(2);
   });

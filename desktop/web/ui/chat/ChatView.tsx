@@ -1,0 +1,84 @@
+// The middle column: the welcome view, or the open conversation following its
+// growing answer. One scroll container serves both, so its listeners survive
+// switching between them.
+import { useCallback, useEffect, useMemo, useRef } from "react";
+import type { PermissionMode, ModelEntry, Thread } from "../../engine/types";
+import type { ToolContext } from "../../engine/tool-types";
+import type { Theme } from "../spotlight/spotlight-math";
+import { MessageView } from "./MessageView";
+import { WelcomeView } from "./WelcomeView";
+import { useFollowBottom } from "./follow-bottom";
+
+/** The run in progress as it started. */
+export interface LiveRunView {
+  messageId: string;
+  workspace: string;
+  permission: PermissionMode;
+}
+
+export interface ChatViewProps {
+  thread: Thread | null;
+  model: ModelEntry | null;
+  userName: string;
+  theme: Theme;
+  streaming: boolean;
+  liveRun?: LiveRunView | null;
+  onPrompt: (prompt: string) => void;
+  onRegenerate: () => void;
+  onDecide: (messageId: string, stepId: string, allow: boolean) => void;
+}
+
+export function ChatView({ thread, model, userName, theme, streaming, liveRun = null, onPrompt, onRegenerate, onDecide }: ChatViewProps) {
+  const scroller = useRef<HTMLDivElement | null>(null);
+  // Finished messages stay memoised while another streams, whatever callbacks the caller passes.
+  const latest = useRef({ onRegenerate, onDecide });
+  latest.current = { onRegenerate, onDecide };
+  const regenerate = useCallback(() => latest.current.onRegenerate(), []);
+  const decide = useCallback((messageId: string, stepId: string, allow: boolean) => latest.current.onDecide(messageId, stepId, allow), []);
+  const bottom = useFollowBottom(scroller);
+  const messages = thread?.messages ?? [];
+  const last = messages[messages.length - 1];
+  const liveContext = useMemo<ToolContext | null>(
+    () => (liveRun ? { workspace: liveRun.workspace, mode: liveRun.permission } : null),
+    [liveRun?.workspace, liveRun?.permission, liveRun?.messageId],
+  );
+  const liveMessage = liveRun ? messages.find((m) => m.id === liveRun.messageId) : undefined;
+  const awaiting = (liveMessage?.steps ?? []).filter((s) => s.status === "awaiting").map((s) => s.id).join(" ");
+
+  useEffect(() => {
+    bottom.follow();
+  }, [messages.length, last?.content, streaming, bottom]);
+
+  useEffect(() => {
+    if (!awaiting || !scroller.current) return;
+    const newest = awaiting.split(" ").pop();
+    const box = Array.from(scroller.current.querySelectorAll("[data-approval]")).find((el) => el.getAttribute("data-approval") === newest);
+    if (box) bottom.reveal(box);
+  }, [awaiting, bottom]);
+
+  const welcome = messages.length === 0;
+  return (
+    <div className={welcome ? "chat-scroll welcome-scroll" : "chat-scroll"} ref={scroller} tabIndex={-1}>
+      {welcome ? (
+        <WelcomeView model={model} userName={userName} theme={theme} onPrompt={onPrompt} />
+      ) : (
+        <div className="chat-column">
+          {messages.map((message, index) => {
+            const isLast = index === messages.length - 1;
+            return (
+              <MessageView
+                key={message.id}
+                message={message}
+                streaming={streaming && isLast && message.role === "assistant"}
+                last={isLast}
+                onRegenerate={regenerate}
+                onDecide={decide}
+                live={liveRun && liveRun.messageId === message.id ? liveContext : null}
+              />
+            );
+          })}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,152 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import type { Skill, Thread, ThreadMessage } from "../../engine/types";
+import { installFakeHost, removeFakeHost } from "../../engine/testing/fake-host";
+import { answer, renderIn, request } from "../chat/chat-testing";
+import { Inspector, type InspectorProps } from "./Inspector";
+
+afterEach(() => {
+  cleanup();
+  removeFakeHost();
+});
+
+function thread(messages: ThreadMessage[]): Thread {
+  return { id: "t", title: "x", createdAt: 0, updatedAt: 0, agentId: "auto", modelId: "m", messages };
+}
+
+function inspector(over: Partial<InspectorProps> = {}, lang: "id" | "en" = "en") {
+  const props: InspectorProps = {
+    tab: "tasks", onTab: vi.fn(), thread: null, model: null, me: null, skills: [], selectedSkills: [],
+    onToggleSkill: vi.fn(), onRefreshSkills: vi.fn(), skillsDir: "", workspace: "", onWorkspace: vi.fn(),
+    instructions: "", onInstructions: vi.fn(), onClose: vi.fn(), promptText: vi.fn(async () => null), ...over,
+  };
+  const view = renderIn(lang, <Inspector {...props} />);
+  return { props, ...view, show: (next: Partial<InspectorProps>) => view.rerender(<Inspector {...props} {...next} />) };
+}
+
+const rows = (root: HTMLElement) => Array.from(root.querySelectorAll(".insp-row")).map((r) => r.children[1].textContent);
+
+describe("tasks tab", () => {
+  it("lists routed answers newest first, never requests or unrouted answers", () => {
+    const routed = (primary: "plan" | "agent" | "debug", creditsMilli = 0) => answer({ content: "x", route: { primary, reason: "because " + primary }, creditsMilli });
+    const { container } = inspector({
+      thread: thread([request("a"), routed("plan", 2500), request("b"), answer({ content: "plain" }), routed("agent"), routed("debug", 7)]),
+    });
+    const cards = Array.from(container.querySelectorAll(".task-card"));
+    expect(cards.map((c) => c.querySelector(".task-reason")!.textContent)).toEqual(["because debug", "because agent", "because plan"]);
+    expect(cards.map((c) => c.querySelector(".task-credits")?.textContent ?? null)).toEqual(["0.007 credits", null, "2.5 credits"]);
+  });
+
+  it("shows an empty box without tasks and '-' for every missing value", () => {
+    const { container } = inspector();
+    expect(container.querySelector(".insp-empty")?.textContent).toContain("No runs yet");
+    expect(rows(container)).toEqual(["None", "-", "-", "-"]);
+  });
+
+  it("model, context, plan and balance when known", () => {
+    const { container } = inspector({
+      model: { id: "m", display_name: "Alpha", corvane: { context_window: 131_072 } },
+      me: { plan: { name: "Pro" }, available_milli: 1_234_500 },
+    });
+    expect(rows(container)).toEqual(["Alpha", "131K", "Pro", expect.stringMatching(/^1[.,]?235$/)]);
+  });
+
+  it("one expanded item across tabs: a second row closes the first, a skill preview closes a row", () => {
+    const runs = [
+      { id: "risk", title: "Risk", focus: "", status: "done", output: "risk out" },
+      { id: "steps", title: "Steps", focus: "", status: "done", output: "steps out" },
+      { id: "surface", title: "Surface", focus: "", status: "queued" },
+    ] as const;
+    const m = answer({ content: "x", route: { primary: "plan", reason: "r" }, subagents: runs.map((r) => ({ ...r })) });
+    const skills: Skill[] = [{ id: "s1", name: "Skill one", description: "", content: "body" }];
+    const view = inspector({ thread: thread([request("a"), m]), skills });
+    const heads = () => Array.from(view.container.querySelectorAll<HTMLButtonElement>(".task-sub-head"));
+    expect(heads().map((h) => h.disabled)).toEqual([false, false, true]);
+    // Saved mid-run: a queued subagent of a message that is not live shows as failed.
+    expect(heads()[2].textContent).toContain("failed");
+    fireEvent.click(heads()[0]);
+    fireEvent.click(heads()[1]);
+    expect(Array.from(view.container.querySelectorAll(".task-output")).map((o) => o.textContent)).toEqual(["steps out"]);
+    view.show({ tab: "skills" });
+    fireEvent.click(screen.getByText("Skill one"));
+    view.show({ tab: "tasks" });
+    expect(view.container.querySelector(".task-output")).toBeNull();
+  });
+});
+
+describe("skills tab", () => {
+  const long = "ab".repeat(600);
+  const skills: Skill[] = [
+    { id: "a", name: "Alpha", description: "does a", content: long },
+    { id: "b", name: "Beta", description: "", content: "short" },
+  ];
+
+  it("switches, previews exactly 900 characters, and marks the ones that are on", () => {
+    const { container, props } = inspector({ tab: "skills", skills, selectedSkills: ["b"] });
+    const cards = Array.from(container.querySelectorAll(".skill-card"));
+    expect(cards.map((c) => c.className.includes("is-on"))).toEqual([false, true]);
+    expect(cards.map((c) => c.querySelector(".skill-check")!.getAttribute("title"))).toEqual(["Enable", "Disable"]);
+    expect(cards[1].querySelector(".skill-desc")!.textContent).toBe("No description");
+    fireEvent.click(cards[0].querySelector(".skill-check")!);
+    expect(props.onToggleSkill).toHaveBeenCalledWith("a");
+    fireEvent.click(screen.getByText("Alpha"));
+    expect(container.querySelector(".skill-preview")!.textContent).toBe(long.slice(0, 900));
+  });
+
+  it("reload asks again; with no skills the open-folder button still works, and a refused open copies the path", async () => {
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    const host = installFakeHost(() => {
+      throw "not allowed";
+    });
+    const { props } = inspector({ tab: "skills", skillsDir: "C:\\Users\\u\\skills" });
+    expect(screen.getByText("No skills yet. Open the folder to add one.")).not.toBeNull();
+    fireEvent.click(screen.getByTitle("Reload"));
+    expect(props.onRefreshSkills).toHaveBeenCalled();
+    fireEvent.click(screen.getByTitle("Open skills folder"));
+    await waitFor(() => expect(writeText).toHaveBeenCalledWith("C:\\Users\\u\\skills"));
+    expect(host.calls).toEqual([{ name: "plugin:opener|open_path", args: { path: "C:\\Users\\u\\skills" } }]);
+  });
+});
+
+describe("context tab", () => {
+  it.each([
+    ["  D:\\code\\app  ", "D:\\code\\app"],
+    ["   ", null],
+    [null, null],
+  ])("outside the desktop shell, answering %j sets %j", async (answerText, stored) => {
+    const promptText = vi.fn(async () => answerText);
+    const { props } = inspector({ tab: "context", workspace: "C:\\old", promptText });
+    await act(async () => fireEvent.click(screen.getByText("Choose folder")));
+    expect(promptText).toHaveBeenCalledWith({ title: "Workspace folder path", placeholder: "C:\\path\\to\\project", defaultValue: "C:\\old", confirmLabel: "Save" });
+    if (stored === null) expect(props.onWorkspace).not.toHaveBeenCalled();
+    else expect(props.onWorkspace).toHaveBeenCalledWith(stored);
+  });
+
+  it.each([
+    ["/home/u/project", "/home/u/project"],
+    [null, undefined],
+  ])("inside the desktop shell the folder dialog answer %j sets %j", async (picked, stored) => {
+    const host = installFakeHost(() => picked);
+    const { props } = inspector({ tab: "context" });
+    await act(async () => fireEvent.click(screen.getByText("Choose folder")));
+    expect(host.calls[0]).toEqual({ name: "plugin:dialog|open", args: { options: { directory: true, multiple: false, title: "Choose workspace folder" } } });
+    if (stored) expect(props.onWorkspace).toHaveBeenCalledWith(stored);
+    else expect(props.onWorkspace).not.toHaveBeenCalled();
+  });
+
+  it("remove shows only with a workspace; instructions report every edit; the summary counts and dates", () => {
+    const view = inspector({ tab: "context", selectedSkills: ["a", "b"], me: { expires_at: "2027-03-09T00:00:00Z" } }, "id");
+    expect(screen.queryByText("Hapus")).toBeNull();
+    expect(view.container.querySelector(".workspace-path")!.textContent).toBe("Belum dipilih");
+    fireEvent.change(view.container.querySelector("textarea")!, { target: { value: "be brief" } });
+    expect(view.props.onInstructions).toHaveBeenCalledWith("be brief");
+    expect(rows(view.container)).toEqual(["2 aktif", "9 Mar 2027"]);
+    view.show({ workspace: "C:\\w" });
+    fireEvent.click(screen.getByText("Hapus"));
+    expect(view.props.onWorkspace).toHaveBeenCalledWith("");
+    view.show({ me: {} });
+    expect(rows(view.container)[1]).toBe("-");
+  });
+});

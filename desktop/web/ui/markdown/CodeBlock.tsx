@@ -1,0 +1,36 @@
+// One fenced or indented code block: a head with its language and a copy
+// button, and the highlighted (or escaped) code.
+import { memo, useMemo, type MouseEvent } from "react";
+import { Check, Copy } from "lucide-react";
+import { useLanguage } from "../component-language";
+import { highlightCode } from "./highlight-code";
+import { copyText, useCopiedFlag } from "./copy-text";
+
+export interface CodeBlockProps {
+  code: string;
+  language: string;
+}
+
+export const CodeBlock = memo(function CodeBlock({ code, language }: CodeBlockProps) {
+  const { t } = useLanguage();
+  const [copied, markCopied] = useCopiedFlag();
+  const html = useMemo(() => highlightCode(code, language), [code, language]);
+  const copy = (event: MouseEvent) => {
+    event.stopPropagation();
+    copyText(code, markCopied);
+  };
+  return (
+    <div className="code-block">
+      <div className="code-head">
+        <span className="code-lang">{language || "code"}</span>
+        <button type="button" className="code-copy" title={t("chat.copyTitle")} onClick={copy}>
+          {copied ? <Check size={13} /> : <Copy size={13} />}
+          <span>{copied ? t("chat.copied") : t("chat.copy")}</span>
+        </button>
+      </div>
+      <pre>
+        <code dangerouslySetInnerHTML={{ __html: html }} />
+      </pre>
+    </div>
+  );
+});

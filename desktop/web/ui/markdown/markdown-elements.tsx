@@ -1,0 +1,81 @@
+// How one answer's Markdown becomes elements: GitHub-flavoured syntax, raw
+// HTML as text, links only to web addresses, images only from web addresses or
+// inline image data, code blocks through `CodeBlock`, tables in a scroller.
+// The plugin list and the element map are module constants so memoised
+// blocks never see new props.
+import Markdown, { type Components, type ExtraProps } from "react-markdown";
+import remarkGfm from "remark-gfm";
+import type { ComponentPropsWithoutRef, ReactElement } from "react";
+import { CodeBlock } from "./CodeBlock";
+
+type HastNode = { type: string; value?: string; tagName?: string; properties?: Record<string, unknown>; children?: HastNode[] };
+
+const webAddress = /^https?:\/\//i;
+
+export function linkTarget(href: unknown): string | undefined {
+  return typeof href === "string" && webAddress.test(href) ? href : undefined;
+}
+
+export function imageAllowed(src: unknown): src is string {
+  return (
+    typeof src === "string" &&
+    src !== "" &&
+    (src.startsWith("http://") || src.startsWith("https://") || src.startsWith("data:image/"))
+  );
+}
+
+function textOf(node: HastNode): string {
+  if (node.type === "text") return node.value ?? "";
+  return (node.children ?? []).map(textOf).join("");
+}
+
+function classText(value: unknown): string {
+  return Array.isArray(value) ? value.join(" ") : typeof value === "string" ? value : "";
+}
+
+function Pre({ node, children, ...rest }: ComponentPropsWithoutRef<"pre"> & ExtraProps) {
+  const first = (node as HastNode | undefined)?.children?.[0];
+  if (!first || first.type !== "element") return <pre {...rest}>{children}</pre>;
+  const match = /language-([\w-]+)/.exec(classText(first.properties?.className));
+  const code = textOf(first).replace(/\n$/, "");
+  return <CodeBlock code={code} language={match ? match[1] : ""} />;
+}
+
+function InlineCode({ node: _node, className, children }: ComponentPropsWithoutRef<"code"> & ExtraProps) {
+  return <code className={className}>{children}</code>;
+}
+
+function Link({ node: _node, href, children, ...rest }: ComponentPropsWithoutRef<"a"> & ExtraProps) {
+  return (
+    <a {...rest} href={linkTarget(href)} target="_blank" rel="noreferrer noopener">
+      {children}
+    </a>
+  );
+}
+
+function Image({ node: _node, src, alt }: ComponentPropsWithoutRef<"img"> & ExtraProps) {
+  if (!imageAllowed(src)) return null;
+  return <img src={src} alt={alt ?? ""} loading="lazy" referrerPolicy="no-referrer" />;
+}
+
+function Table({ node: _node, children, ...rest }: ComponentPropsWithoutRef<"table"> & ExtraProps) {
+  return (
+    <div className="table-wrap">
+      <table {...rest}>{children}</table>
+    </div>
+  );
+}
+
+export const markdownElements: Components = { pre: Pre, code: InlineCode, a: Link, img: Image, table: Table };
+export const remarkPlugins = [remarkGfm];
+/** Addresses reach the link and image rules exactly as written. */
+export const keepAddress = (url: string) => url;
+
+/** One self-contained piece of Markdown (a whole answer, or one top-level block of it). */
+export function renderMarkdown(source: string): ReactElement {
+  return (
+    <Markdown remarkPlugins={remarkPlugins} components={markdownElements} urlTransform={keepAddress}>
+      {source}
+    </Markdown>
+  );
+}
