@@ -10,7 +10,7 @@ PACKAGES="
   nlohmann-json3-dev libbrotli-dev libicu-dev libsecret-1-dev libcurl4-openssl-dev libsodium-dev
   libx11-dev libxtst-dev libpng-dev libgtest-dev
 
-  xvfb openbox xdotool x11-utils dbus gnome-keyring webkit2gtk-driver
+  xvfb openbox trayer xdotool x11-utils dbus gnome-keyring webkit2gtk-driver
   g++-mingw-w64-x86-64 googletest wine wine64 dpkg-dev
 "
 

@@ -56,7 +56,7 @@ step "C++ unit tests"
 scripts/with-test-session.sh ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 
 step "C++ unit tests under ASan and UBSan"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCV_SANITIZE=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCV_SANITIZE=ON -DCV_TEST_BUILD=ON >/dev/null
 cmake --build build-sanitize -j"$jobs" --target cv_unit_tests
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   scripts/with-test-session.sh ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || status=1

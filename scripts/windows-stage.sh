@@ -59,7 +59,7 @@ check_host_sources() {
   # shellcheck disable=SC2086
   echo "$sources" | xargs -P "$jobs" -I{} sh -c \
     'x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wno-missing-field-initializers '"$wx_flags"' \
-       -Idesktop/host -Idesktop/host/core -Idesktop/commands -Idesktop/config -I'"$includes"' {} \
+       -Idesktop/host -Idesktop/host/core -Idesktop/host/updater -Idesktop/commands -Idesktop/config -I'"$includes"' {} \
      && echo "compiles: {}" || { echo "FAILED: {}"; exit 1; }'
 }
 

@@ -9,6 +9,8 @@
 #include "main_window.h"
 #include "opener.h"
 #include "process_control.h"
+#include "tray_icon.h"
+#include "update_service.h"
 
 #include <wx/app.h>
 #include <wx/dirdlg.h>
@@ -134,8 +136,6 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          // The app ends with its window: what the page stored must reach the disk first.
          w.CallAfter([] { request_quit(0); });
        }},
-      // tray: none yet; the page then minimizes instead of hiding to it
-      {"plugin:tray|get_by_id", [](MainWindow&, const Json&, const ReplyFn& r) { ok(r, nullptr); }},
       // dialog
       {"plugin:dialog|open",
        [](MainWindow& w, const Json& a, const ReplyFn& r) {
@@ -182,7 +182,19 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          const int code = a.is_object() && a.contains("code") && a["code"].is_number_integer() ? a["code"].get<int>() : 0;
          request_quit(code);  // no reply: the page goes with the process
        }},
-      {"plugin:process|restart", [](MainWindow&, const Json&, const ReplyFn&) { restart_process(); }},
+      // After an installed update: the page's saves are written first, as on every way out.
+      {"plugin:process|restart",
+       [](MainWindow&, const Json&, const ReplyFn&) { request_quit(0, [] { restart_process(); }); }},
+      // tray: the one icon's record, or null when there is none (the page then minimizes
+      // instead of hiding to it)
+      {"plugin:tray|get_by_id",
+       [](MainWindow&, const Json& a, const ReplyFn& r) {
+         tray_present() && string_arg(a, "id") == "main" ? ok(r, Json{{"id", "main"}}) : ok(r);
+       }},
+      // updater
+      {"plugin:updater|check", [](MainWindow& w, const Json&, const ReplyFn& r) { check_for_update(w, r); }},
+      {"plugin:updater|download_and_install",
+       [](MainWindow& w, const Json& a, const ReplyFn& r) { download_and_install_update(w, a, r); }},
       // launch at login
       {"plugin:autostart|enable",
        [](MainWindow&, const Json&, const ReplyFn& r) {

@@ -1,5 +1,7 @@
 #pragma once
 // Ending and relaunching the process from a host-service call or the window's last close.
+#include <filesystem>
+
 namespace cv::host {
 
 // Writes the window state, undoes what a running command leaves behind (its shell's
@@ -10,6 +12,10 @@ namespace cv::host {
 // Starts a new copy of this executable after releasing the single-instance lock, then
 // ends this one as exit_process(0) does.
 [[noreturn]] void restart_process();
+
+// The executable's path as it was when the process started: an installed update replaces
+// the file under this name, and the restart starts the file now there.
+const std::filesystem::path& launched_executable();
 
 // Installed by the main window: what must be saved on every way out.
 void set_before_exit(void (*save)());

@@ -13,6 +13,17 @@
 extern char** environ;
 
 namespace cv::host {
+namespace {
+// Read before anything can replace the file: afterwards /proc/self/exe names the old,
+// unlinked inode ("... (deleted)").
+const std::filesystem::path g_launched = [] {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec);
+}();
+}  // namespace
+
+const std::filesystem::path& launched_executable() { return g_launched; }
+
 void exit_process(int code) {
   run_exit_steps();
   release_single_instance();
@@ -22,18 +33,16 @@ void exit_process(int code) {
 void restart_process() {
   run_exit_steps();
   release_single_instance();
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    exe[n] = '\0';
-    char* argv[] = {exe, nullptr};
+  if (!g_launched.empty()) {
+    std::string exe = g_launched.string();
+    char* argv[] = {exe.data(), nullptr};
     pid_t pid = 0;
     // The new instance starts as if from a shell: nothing ignored or blocked that this
     // one set up for itself.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     commands::reset_child_signals(attr);
-    posix_spawn(&pid, exe, nullptr, &attr, argv, environ);
+    posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv, environ);
     posix_spawnattr_destroy(&attr);
   }
   _exit(0);

@@ -164,3 +164,25 @@ TEST_F(LaunchAtLogin, ErrorsAreValues) {
   fs::create_directories(entry());
   EXPECT_FALSE(login::is_enabled().enabled);
 }
+
+TEST_F(LaunchAtLogin, OnlyTheUsersOwnEntryCounts) {
+  // A machine-wide entry (XDG_CONFIG_DIRS) is neither reported nor touched: it would start
+  // the app for every user, and this session could not remove it.
+  const fs::path system_dir = dir_ / "system";
+  fs::create_directories(system_dir / "autostart");
+  const fs::path system_entry = system_dir / "autostart" / "com.corvane.studio.desktop";
+  std::ofstream(system_entry) << "[Desktop Entry]\nType=Application\nExec=/usr/bin/corvane-studio\n";
+  const char* old_dirs = std::getenv("XDG_CONFIG_DIRS");
+  const std::optional<std::string> saved_dirs = old_dirs ? std::optional<std::string>(old_dirs) : std::nullopt;
+  setenv("XDG_CONFIG_DIRS", system_dir.c_str(), 1);
+
+  EXPECT_FALSE(login::is_enabled().enabled);
+  ASSERT_EQ(login::enable("/usr/bin/corvane-studio"), std::nullopt);
+  EXPECT_TRUE(fs::exists(entry()));
+  ASSERT_EQ(login::disable(), std::nullopt);
+  EXPECT_FALSE(fs::exists(entry()));
+  EXPECT_TRUE(fs::exists(system_entry));
+
+  if (saved_dirs) setenv("XDG_CONFIG_DIRS", saved_dirs->c_str(), 1);
+  else unsetenv("XDG_CONFIG_DIRS");
+}

@@ -73,17 +73,19 @@ export function launchApp(env, args = []) {
 
 // A launcher that WebKitWebDriver starts as its browser: it runs the app, and records the
 // app's pid and, when it ends, its exit status, so a test can check how the app ended.
-function writeLauncher(home) {
+function writeLauncher(home, bin = APP_BIN) {
   const dir = join(home.root, "launcher");
   mkdirSync(dir, { recursive: true });
   const path = join(dir, "corvane-under-driver");
   const pidFile = join(dir, "app.pid");
   const exitFile = join(dir, "app.exit");
   const errFile = join(dir, "app.stderr");
+  // A second launch in the same home must not read the first one's pid or exit status.
+  for (const f of [pidFile, exitFile]) rmSync(f, { force: true });
   writeFileSync(
     path,
     `#!/bin/sh
-"${APP_BIN}" "$@" 2>>"${errFile}" &
+"${bin}" "$@" 2>>"${errFile}" &
 app=$!
 echo "$app" > "${pidFile}.tmp" && mv "${pidFile}.tmp" "${pidFile}"
 trap 'kill -TERM "$app" 2>/dev/null' TERM INT
@@ -150,9 +152,10 @@ export async function startDesktop({ width = 1920, height = 1200, label, windowM
     return app;
   };
   // Starts WebKitWebDriver and, through it, the app; resolves once the page has its bridge.
-  desktop.launchUnderDriver = async (home, { extra } = {}) => {
+  // `bin`: another executable than the build's (a copy that an update may replace).
+  desktop.launchUnderDriver = async (home, { extra, bin } = {}) => {
     const env = desktop.env(home, { CORVANE_ALLOW_AUTOMATION: "1", ...extra });
-    const launcher = writeLauncher(home);
+    const launcher = writeLauncher(home, bin);
     const driver = await startDriver({ env });
     cleanups.push(() => driver.stop());
     cleanups.push(() => stopPid(launcher.pid()));

@@ -54,10 +54,24 @@ export interface FakeControl {
   counts(): { refresh: number; unauthorized: number };
 }
 
+export type UpdateScenario =
+  | "ok" | "bad-signature" | "other-key" | "tampered" | "version-mismatch"
+  | "stalled-feed" | "stalled-download" | "error500";
+
+/** The signed update feed (see updates.js). */
+export interface UpdateControl {
+  /** Base64 of the whole minisign public-key file of this service's signing key. */
+  publicKey: string;
+  setRelease(release: { version: string; notes?: string; date?: string; target?: string; file: Uint8Array; scenario?: UpdateScenario }): void;
+  setScenario(scenario: UpdateScenario): void;
+  clearRelease(): void;
+}
+
 export interface FakeService {
   url: string;
   port: number;
   control: FakeControl;
+  updates: UpdateControl;
   close(): Promise<void>;
 }
 

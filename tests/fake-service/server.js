@@ -4,6 +4,7 @@
 import { approvalPage, lastQuestion, markdownAnswer } from "./approval-page.js";
 import http from "node:http";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
+import { createUpdateFeed } from "./updates.js";
 
 const maxDelayMs = 10_000;
 const defaultStallMs = 20_000;
@@ -473,6 +474,8 @@ export async function startFakeService({ port = 0, prefix = "", autoApprove = fa
     }
   }
 
+  const updates = createUpdateFeed();
+
   const server = http.createServer(async (req, res) => {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
     const origin = req.headers.origin;
@@ -489,6 +492,7 @@ export async function startFakeService({ port = 0, prefix = "", autoApprove = fa
       entry.body = await readBody(req);
       if (path.startsWith("/__control/")) return await handleControl(res, path, entry.body);
       if (path === "/device" || path.startsWith("/device/")) return handleDevicePage(req, res, path, url, entry.body);
+      if (updates.handle(req, res, path, res.baseUrl)) return state.log.push(entry);
       state.log.push(entry);
       res.once("close", () => {
         entry.end = Date.now();
@@ -512,8 +516,10 @@ export async function startFakeService({ port = 0, prefix = "", autoApprove = fa
     url: "http://127.0.0.1:" + actualPort + base,
     port: actualPort,
     control,
+    updates: updates.control,
     close() {
       closing = true;
+      updates.close();
       releaseHold();
       clearTimers();
       for (const res of openResponses) res.destroy();

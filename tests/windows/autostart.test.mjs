@@ -28,3 +28,27 @@ test("enable, is_enabled and disable work on the Run key", async () => {
   assert.equal(await runValue(), null);
   assert.deepEqual(await invoke("plugin:autostart|is_enabled"), { ok: true, value: false });
 });
+
+async function hiveValue(hive) {
+  const r = await runWine(["reg", "query", `${hive}\\${runKey}`, "/v", "Corvane Studio"]);
+  return r.code === 0 && r.stdout.includes("REG_SZ");
+}
+
+test("only the current user's Run key is written, read and removed", async () => {
+  // A machine-wide value would start the app for every user, and a normal session could
+  // not remove it; this process may write it under Wine, so the choice shows here.
+  assert.deepEqual(await invoke("plugin:autostart|enable"), { ok: true, value: null });
+  assert.equal(await hiveValue("HKCU"), true);
+  assert.equal(await hiveValue("HKLM"), false);
+  assert.deepEqual(await invoke("plugin:autostart|disable"), { ok: true, value: null });
+
+  // A machine-wide value left by something else is neither reported nor touched.
+  await runWine(["reg", "add", `HKLM\\${runKey}`, "/v", "Corvane Studio", "/t", "REG_SZ", "/d", '"C:\\other.exe"', "/f"]);
+  try {
+    assert.deepEqual(await invoke("plugin:autostart|is_enabled"), { ok: true, value: false });
+    assert.deepEqual(await invoke("plugin:autostart|disable"), { ok: true, value: null });
+    assert.equal(await hiveValue("HKLM"), true);
+  } finally {
+    await runWine(["reg", "delete", `HKLM\\${runKey}`, "/v", "Corvane Studio", "/f"]);
+  }
+});

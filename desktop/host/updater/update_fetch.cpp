@@ -1,0 +1,120 @@
+#include "update_fetch.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace cv::updater {
+namespace {
+
+void global_init_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+  CURL* curl = nullptr;
+  const FetchLimits* limits = nullptr;
+  const DownloadEvents* events = nullptr;
+  std::vector<std::uint8_t> body;
+  bool started = false;
+  bool over_cap = false;
+};
+
+long response_code(CURL* curl) {
+  long code = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+  return code;
+}
+
+void announce_start(Transfer& t) {
+  if (t.started) return;
+  t.started = true;
+  if (!t.events || !t.events->started) return;
+  curl_off_t length = -1;
+  curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  t.events->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
+}
+
+size_t on_data(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  const long code = response_code(t.curl);
+  if (code < 200 || code >= 300) return n;  // the body of a redirect or an error: not kept
+  if (t.limits->max_bytes && t.body.size() + n > t.limits->max_bytes) {
+    t.over_cap = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  announce_start(t);
+  t.body.insert(t.body.end(), data, data + n);
+  if (t.events && t.events->chunk) t.events->chunk(n);
+  return n;
+}
+
+std::variant<std::vector<std::uint8_t>, std::string> run(const std::string& first_url, const FetchLimits& limits,
+                                                          const DownloadEvents* events) {
+  global_init_once();
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) return std::string("the network library could not be initialised");
+
+  std::string url = first_url;
+  for (int redirects = 0;; ++redirects) {
+    if (auto refused = check_address(url, limits.rule)) return *refused;
+    Transfer t{curl.get(), &limits, events};
+    char error_buffer[CURL_ERROR_SIZE] = "";
+    CURL* c = curl.get();
+    curl_easy_reset(c);
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, limits.rule.allow_loopback_http ? "https,http" : "https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connect_timeout_s);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, limits.total_timeout_s);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.low_speed_time_s);
+    if (limits.max_bytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Corvane Studio updater");
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
+
+    const CURLcode result = curl_easy_perform(c);
+    if (t.over_cap || result == CURLE_FILESIZE_EXCEEDED)
+      return "the answer from " + url + " is larger than " + std::to_string(limits.max_bytes) + " bytes";
+    if (result != CURLE_OK) {
+      const std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
+      return "request to " + url + " failed: " + detail;
+    }
+    const long code = response_code(c);
+    if (code >= 300 && code < 400) {
+      char* next = nullptr;
+      curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
+      if (!next) return "redirect without a location from " + url;
+      if (redirects + 1 > limits.max_redirects) return "too many redirects from " + first_url;
+      url = next;
+      continue;
+    }
+    if (code < 200 || code >= 300) return "the server answered " + std::to_string(code) + " for " + url;
+    announce_start(t);  // an empty body still starts and finishes
+    return std::move(t.body);
+  }
+}
+
+}  // namespace
+
+std::variant<std::string, std::string> fetch_text(const std::string& url, const FetchLimits& limits) {
+  auto result = run(url, limits, nullptr);
+  if (auto* error = fetch_error(result)) return std::variant<std::string, std::string>(std::in_place_index<1>, *error);
+  const auto& bytes = std::get<0>(result);
+  return std::variant<std::string, std::string>(std::in_place_index<0>, std::string(bytes.begin(), bytes.end()));
+}
+
+std::variant<std::vector<std::uint8_t>, std::string> download_file(const std::string& url, const FetchLimits& limits,
+                                                                   const DownloadEvents& events) {
+  return run(url, limits, &events);
+}
+
+}  // namespace cv::updater

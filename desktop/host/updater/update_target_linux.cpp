@@ -1,0 +1,3 @@
+#include "update_settings.h"
+
+namespace cv::updater { const char* running_target() { return "linux-x86_64"; } }

@@ -1,0 +1,296 @@
+// The settings dialog: account, service address, skills folder, desktop switches, local
+// data, updates and sign-out. Mounted with the main screen and kept while it shows, so its
+// own state (the typed address, the two switches) survives closing and reopening.
+import { useEffect, useRef, useState, type MouseEvent } from "react";
+import { ExternalLink, FolderOpen, LogOut, RefreshCw, Trash2, X } from "lucide-react";
+import { formatAmount } from "../../engine/api-error";
+import { callHostCommand, inDesktopShell } from "../../engine/host";
+import { defaultBaseUrl } from "../../engine/session-store";
+import type { AccountSummary, SessionUser } from "../../engine/types";
+import type { Translate, UpdateStatus } from "../updates/update-types";
+import "./settings.css";
+
+export const CLOSE_TO_TRAY_KEY = "cv.closeToTray";
+
+export interface ConfirmOptions {
+  title: string;
+  body?: string;
+  confirmLabel?: string;
+  tone?: "danger" | "warning" | "info";
+  danger?: boolean;
+}
+
+export interface SettingsModalProps {
+  open: boolean;
+  onClose(): void;
+  user: SessionUser;
+  me: AccountSummary | null;
+  baseUrl: string;
+  skillsDir: string;
+  appVersion: string;
+  updateStatus: UpdateStatus;
+  updateError: string;
+  onCheckUpdates(): void;
+  onSignOut(): void;
+  /** Resolves null once stored, or the failure text shown under the field. */
+  onServerChange(server: string): Promise<string | null> | void;
+  onClearThreads(): void;
+  /** The language's bound lookup and the dialog service's confirm. */
+  t: Translate;
+  confirm(options: ConfirmOptions): Promise<boolean>;
+  /** Told after the close-to-tray switch was written. */
+  onCloseToTrayChange?(on: boolean): void;
+}
+
+function readCloseToTray(): boolean {
+  try {
+    return globalThis.localStorage?.getItem(CLOSE_TO_TRAY_KEY) === "1";
+  } catch {
+    return false;
+  }
+}
+
+function writeCloseToTray(on: boolean): void {
+  try {
+    globalThis.localStorage?.setItem(CLOSE_TO_TRAY_KEY, on ? "1" : "0");
+  } catch {
+    // storage unavailable: the switch still shows the choice for this session
+  }
+}
+
+function copyText(text: string): void {
+  try {
+    void navigator.clipboard?.writeText(text).catch(() => {});
+  } catch {
+    // not reported
+  }
+}
+
+function Switch(props: { on: boolean; label: string; help: string; onClick(): void }) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={props.on}
+      className={props.on ? "setting-toggle is-on" : "setting-toggle"}
+      onClick={props.onClick}
+    >
+      <span className="setting-toggle-text">
+        <b>{props.label}</b>
+        <small>{props.help}</small>
+      </span>
+      <span className="switch" aria-hidden="true" />
+    </button>
+  );
+}
+
+const keepInside = (e: MouseEvent) => e.stopPropagation();
+
+export function SettingsModal(p: SettingsModalProps) {
+  const { t } = p;
+  const desktop = inDesktopShell();
+  const [server, setServer] = useState(p.baseUrl);
+  const [serverError, setServerError] = useState("");
+  const [launchAtLogin, setLaunchAtLogin] = useState(false);
+  const [closeToTray, setCloseToTray] = useState(readCloseToTray);
+  const live = useRef(true);
+
+  useEffect(() => {
+    live.current = true;
+    if (desktop)
+      callHostCommand<boolean>("plugin:autostart|is_enabled").then(
+        (on) => live.current && setLaunchAtLogin(on === true),
+        () => {},
+      );
+    return () => {
+      live.current = false;
+    };
+  }, [desktop]);
+
+  if (!p.open) return null;
+
+  const trimmed = server.trim();
+  const name = p.user.name ?? "";
+  const initials = (name || p.user.email).slice(0, 2).toUpperCase();
+  const checking = p.updateStatus === "checking";
+
+  const saveServer = async () => {
+    const ok = await p.confirm({
+      title: t("settings.changeServerConfirm"),
+      body: t("settings.changeServerBody"),
+      confirmLabel: t("settings.save"),
+      tone: "warning",
+    });
+    if (!ok) return;
+    setServerError("");
+    try {
+      const failure = await p.onServerChange(trimmed);
+      if (live.current && typeof failure === "string" && failure !== "") setServerError(failure);
+    } catch (error) {
+      if (live.current) setServerError(error instanceof Error ? error.message : String(error));
+    }
+  };
+
+  const openSkills = () => {
+    if (!desktop || p.skillsDir === "") return;
+    callHostCommand("plugin:opener|open_path", { path: p.skillsDir }).catch(() => copyText(p.skillsDir));
+  };
+
+  const toggleLaunchAtLogin = () => {
+    const next = !launchAtLogin;
+    callHostCommand(next ? "plugin:autostart|enable" : "plugin:autostart|disable").then(
+      () => live.current && setLaunchAtLogin(next),
+      () => {},
+    );
+  };
+
+  const toggleCloseToTray = () => {
+    const next = !closeToTray;
+    setCloseToTray(next);
+    writeCloseToTray(next);
+    p.onCloseToTrayChange?.(next);
+  };
+
+  const clearThreads = async () => {
+    const ok = await p.confirm({
+      title: t("settings.clearConfirm"),
+      body: t("settings.clearBody"),
+      confirmLabel: t("common.delete"),
+      danger: true,
+    });
+    if (ok) p.onClearThreads();
+  };
+
+  return (
+    <div className="modal-backdrop" onMouseDown={p.onClose}>
+      <div className="modal settings-modal" role="dialog" aria-modal="true" aria-labelledby="cv-settings-title" onMouseDown={keepInside}>
+        <div className="modal-head">
+          <div>
+            <h2 id="cv-settings-title">{t("settings.title")}</h2>
+            <p>{t("settings.sub")}</p>
+          </div>
+          <button type="button" className="icon-btn" title={t("update.close")} aria-label={t("update.close")} onClick={p.onClose}>
+            <X size={17} />
+          </button>
+        </div>
+
+        <div className="settings-section">
+          <div className="account-row settings-account">
+            <div className="account-avatar">{initials}</div>
+            <div className="settings-account-name">
+              <div>{name || t("app.userFallback")}</div>
+              <small>{p.user.email}</small>
+            </div>
+            <span className="badge">{p.me?.plan?.name || "-"}</span>
+          </div>
+          <div className="settings-grid">
+            <div>
+              <div className="setting-label">{t("settings.available")}</div>
+              <div className="settings-value">
+                {p.me ? t("chat.credits", { value: formatAmount((p.me.available_milli ?? 0) / 1000) }) : "-"}
+              </div>
+            </div>
+            <div>
+              <div className="setting-label">{t("settings.device")}</div>
+              <div className="settings-value mono-sm">{p.user.email !== "" ? t("settings.deviceActive") : "-"}</div>
+            </div>
+          </div>
+        </div>
+
+        <section className="settings-section">
+          <h3>{t("settings.server")}</h3>
+          <p className="settings-help">{t("settings.serverHelp")}</p>
+          <form
+            className="inline-form"
+            onSubmit={(e) => {
+              e.preventDefault();
+              if (trimmed !== "" && trimmed !== p.baseUrl) void saveServer();
+            }}
+          >
+            <input
+              aria-label={t("settings.server")}
+              spellCheck={false}
+              value={server}
+              onChange={(e) => setServer(e.target.value)}
+            />
+            <button type="submit" className="btn" disabled={trimmed === "" || trimmed === p.baseUrl}>
+              {t("settings.save")}
+            </button>
+          </form>
+          {serverError !== "" && <p className="settings-note is-error" role="alert">{serverError}</p>}
+        </section>
+
+        <section className="settings-section">
+          <h3>{t("settings.localSkills")}</h3>
+          <p className="settings-help">{t("settings.skillsHelp")}</p>
+          <div className="settings-actions">
+            <button type="button" className="btn ghost" onClick={openSkills}>
+              <FolderOpen size={15} />
+              {t("settings.openSkills")}
+            </button>
+            <button type="button" className="btn ghost" onClick={() => copyText(p.skillsDir)}>
+              {t("settings.copyPath")}
+            </button>
+          </div>
+        </section>
+
+        {desktop && (
+          <section className="settings-section">
+            <h3>{t("settings.desktop")}</h3>
+            <p className="settings-help">{t("settings.desktopHelp")}</p>
+            <div className="setting-toggles">
+              <Switch
+                on={launchAtLogin}
+                label={t("settings.launchAtLogin")}
+                help={t("settings.launchAtLoginHelp")}
+                onClick={toggleLaunchAtLogin}
+              />
+              <Switch
+                on={closeToTray}
+                label={t("settings.closeToTray")}
+                help={t("settings.closeToTrayHelp")}
+                onClick={toggleCloseToTray}
+              />
+            </div>
+          </section>
+        )}
+
+        <section className="settings-section">
+          <h3>{t("settings.localData")}</h3>
+          <p className="settings-help">{t("settings.localDataHelp")}</p>
+          <button type="button" className="btn ghost danger" onClick={() => void clearThreads()}>
+            <Trash2 size={15} />
+            {t("settings.clearThreads")}
+          </button>
+        </section>
+
+        <section className="settings-section">
+          <h3>{t("settings.updates")}</h3>
+          <p className="settings-help">{t("settings.version", { version: p.appVersion || "—" })}</p>
+          <div className="settings-actions">
+            <button type="button" className="btn ghost" disabled={checking} onClick={p.onCheckUpdates}>
+              <RefreshCw size={15} className={checking ? "spin" : undefined} />
+              {checking ? t("settings.checking") : t("settings.checkUpdates")}
+            </button>
+            {p.updateStatus === "latest" && <span className="settings-note">{t("settings.upToDate")}</span>}
+            {p.updateStatus === "error" && (
+              <span className="settings-note is-error">{p.updateError || t("update.checkFailed")}</span>
+            )}
+          </div>
+        </section>
+
+        <div className="settings-footer">
+          <span>{"Corvane Studio " + p.appVersion}</span>
+          <a href={defaultBaseUrl} target="_blank" rel="noreferrer" onClick={(e) => e.preventDefault()}>
+            <ExternalLink size={13} />
+            corvane
+          </a>
+          <button type="button" className="btn danger" onClick={p.onSignOut}>
+            <LogOut size={15} />
+            {t("settings.signOut")}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,251 @@
+// @vitest-environment jsdom
+import { act, cleanup, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { chooseLang, translate } from "../lang/translate";
+import { CLOSE_TO_TRAY_KEY, SettingsModal, type SettingsModalProps } from "./SettingsModal";
+
+const t = (key: string, vars?: Record<string, string | number>) => translate("en", key, vars);
+
+let hostCalls: string[] = [];
+let hostAnswers: Record<string, () => Promise<unknown>> = {};
+
+function installHost() {
+  hostCalls = [];
+  globalThis.__CORVANE_HOST__ = {
+    isDesktop: true,
+    platform: "linux",
+    invoke(name) {
+      hostCalls.push(name);
+      return hostAnswers[name]?.() ?? Promise.resolve(null);
+    },
+    listen: () => Promise.resolve(() => {}),
+  };
+}
+
+beforeEach(() => {
+  chooseLang("en"); // the balance's number format follows the interface language
+  hostAnswers = {};
+  localStorage.clear();
+});
+afterEach(() => {
+  cleanup();
+  delete globalThis.__CORVANE_HOST__;
+});
+
+function props(over: Partial<SettingsModalProps> = {}): SettingsModalProps {
+  return {
+    open: true,
+    onClose: vi.fn(),
+    user: { id: "u1", email: "abby@example.com", name: null },
+    me: { plan: { name: "Pro" }, available_milli: 12_500 },
+    baseUrl: "https://api.corvane.studio",
+    skillsDir: "/home/a/.local/share/com.corvane.studio/skills",
+    appVersion: "0.2.0",
+    updateStatus: "idle",
+    updateError: "",
+    onCheckUpdates: vi.fn(),
+    onSignOut: vi.fn(),
+    onServerChange: vi.fn(async () => null),
+    onClearThreads: vi.fn(),
+    t,
+    confirm: vi.fn(async () => true),
+    ...over,
+  };
+}
+
+const flush = () => act(async () => {});
+
+describe("SettingsModal rows", () => {
+  test("account: initials from the email, fallback name, plan, balance and device", () => {
+    const { container } = render(<SettingsModal {...props()} />);
+    expect(container.querySelector(".account-avatar")!.textContent).toBe("AB");
+    expect(container.querySelector(".settings-account-name")!.textContent).toBe("Corvane userabby@example.com");
+    expect(container.querySelector(".badge")!.textContent).toBe("Pro");
+    const values = [...container.querySelectorAll(".settings-value")].map((v) => v.textContent);
+    expect(values).toEqual(["12.5 credits", "Windows · active"]);
+  });
+
+  test("no account and no email: dashes; no version: an em dash and the bare footer", () => {
+    const { container } = render(
+      <SettingsModal {...props({ me: null, user: { id: "", email: "", name: null }, appVersion: "" })} />,
+    );
+    expect(container.querySelector(".badge")!.textContent).toBe("-");
+    expect([...container.querySelectorAll(".settings-value")].map((v) => v.textContent)).toEqual(["-", "-"]);
+    expect(screen.getByText("Version —")).toBeTruthy();
+    expect(container.querySelector(".settings-footer span")!.textContent).toBe("Corvane Studio ");
+  });
+
+  test("outside the desktop shell: no Desktop section, the open-folder button does nothing", async () => {
+    render(<SettingsModal {...props()} />);
+    expect(screen.queryByText("Desktop")).toBeNull();
+    await userEvent.click(screen.getByText("Open skills folder"));
+    expect(screen.queryAllByRole("switch")).toEqual([]);
+  });
+
+  test.each([
+    ["idle", "", "Check for updates", null],
+    ["checking", "", "Checking for updates...", null],
+    ["latest", "", "Check for updates", "You're on the latest version."],
+    ["error", "", "Check for updates", "Could not check for updates."],
+    ["error", "the update's signature does not match", "Check for updates", "the update's signature does not match"],
+  ] as const)("updates row while %s", async (status, error, button, note) => {
+    const p = props({ updateStatus: status, updateError: error });
+    const { container } = render(<SettingsModal {...p} />);
+    const check = screen.getByText(button).closest("button")!;
+    expect(check.disabled).toBe(status === "checking");
+    expect(container.querySelector(".settings-note")?.textContent ?? null).toBe(note);
+    await userEvent.click(check);
+    expect(p.onCheckUpdates).toHaveBeenCalledTimes(status === "checking" ? 0 : 1);
+  });
+
+  test("closing: the button and a backdrop press close, a press inside does not; closed draws nothing", async () => {
+    const p = props();
+    const { container, rerender } = render(<SettingsModal {...p} />);
+    await userEvent.pointer({ keys: "[MouseLeft]", target: container.querySelector(".modal")! });
+    expect(p.onClose).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByRole("button", { name: "Close" }));
+    await userEvent.pointer({ keys: "[MouseLeft]", target: container.querySelector(".modal-backdrop")! });
+    expect(p.onClose).toHaveBeenCalledTimes(2);
+    rerender(<SettingsModal {...p} open={false} />);
+    expect(container.innerHTML).toBe("");
+  });
+});
+
+describe("SettingsModal server and confirms", () => {
+  test("Save is enabled only for a different, non-blank address; a trailing slash counts", async () => {
+    render(<SettingsModal {...props()} />);
+    const field = screen.getByRole("textbox", { name: "Server" });
+    const save = screen.getByRole("button", { name: "Save" }) as HTMLButtonElement;
+    expect(save.disabled).toBe(true);
+    await userEvent.clear(field);
+    await userEvent.type(field, "   ");
+    expect(save.disabled).toBe(true);
+    await userEvent.clear(field);
+    await userEvent.type(field, "https://api.corvane.studio/");
+    expect(save.disabled).toBe(false);
+  });
+
+  test("a cancelled confirm keeps the typed address; a confirmed one saves the trimmed text; a failure shows under the field", async () => {
+    const confirm = vi.fn(async () => false);
+    const onServerChange = vi.fn(async () => "The server could not be reached.");
+    const p = props({ confirm, onServerChange });
+    const { rerender } = render(<SettingsModal {...p} />);
+    const field = screen.getByRole("textbox", { name: "Server" }) as HTMLInputElement;
+    await userEvent.clear(field);
+    await userEvent.type(field, "  http://127.0.0.1:9000  ");
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(confirm).toHaveBeenCalledWith({
+      title: "Change the server and sign out on this device?",
+      body: "This device will sign out and you'll need to connect it to the new server again.",
+      confirmLabel: "Save",
+      tone: "warning",
+    });
+    expect(onServerChange).not.toHaveBeenCalled();
+    expect(field.value).toBe("  http://127.0.0.1:9000  ");
+
+    // Closing and reopening keeps what was typed.
+    rerender(<SettingsModal {...p} open={false} />);
+    rerender(<SettingsModal {...p} open={true} />);
+    expect((screen.getByRole("textbox", { name: "Server" }) as HTMLInputElement).value).toBe("  http://127.0.0.1:9000  ");
+
+    confirm.mockResolvedValue(true);
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(onServerChange).toHaveBeenCalledWith("http://127.0.0.1:9000");
+    expect(screen.getByRole("alert").textContent).toBe("The server could not be reached.");
+  });
+
+  test("delete all chats asks first, as a danger", async () => {
+    const confirm = vi.fn(async () => false);
+    const p = props({ confirm });
+    render(<SettingsModal {...p} />);
+    await userEvent.click(screen.getByText("Delete all chats"));
+    expect(confirm).toHaveBeenCalledWith({
+      title: "Delete all chats on this device?",
+      body: "All local chats will be deleted. This can't be undone.",
+      confirmLabel: "Delete",
+      danger: true,
+    });
+    expect(p.onClearThreads).not.toHaveBeenCalled();
+    confirm.mockResolvedValue(true);
+    await userEvent.click(screen.getByText("Delete all chats"));
+    expect(p.onClearThreads).toHaveBeenCalledTimes(1);
+  });
+
+  test("sign out calls its operation", async () => {
+    const p = props();
+    render(<SettingsModal {...p} />);
+    await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    expect(p.onSignOut).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("SettingsModal desktop switches", () => {
+  test("launch at login starts from the host's answer, flips only on success", async () => {
+    installHost();
+    hostAnswers["plugin:autostart|is_enabled"] = async () => true;
+    render(<SettingsModal {...props()} />);
+    await flush();
+    const [login] = screen.getAllByRole("switch");
+    expect(login.getAttribute("aria-checked")).toBe("true");
+    expect(login.className).toBe("setting-toggle is-on");
+
+    hostAnswers["plugin:autostart|disable"] = async () => Promise.reject("Permission denied (os error 13)");
+    await userEvent.click(login);
+    await flush();
+    expect(login.getAttribute("aria-checked")).toBe("true");
+
+    hostAnswers["plugin:autostart|disable"] = async () => null;
+    await userEvent.click(login);
+    await flush();
+    expect(login.getAttribute("aria-checked")).toBe("false");
+    expect(hostCalls.filter((c) => c.startsWith("plugin:autostart"))).toEqual([
+      "plugin:autostart|is_enabled",
+      "plugin:autostart|disable",
+      "plugin:autostart|disable",
+    ]);
+  });
+
+  test("a failed is-enabled shows off; asked once across closing and reopening", async () => {
+    installHost();
+    hostAnswers["plugin:autostart|is_enabled"] = async () => Promise.reject("no autostart folder");
+    const p = props();
+    const { rerender } = render(<SettingsModal {...p} />);
+    await flush();
+    rerender(<SettingsModal {...p} open={false} />);
+    rerender(<SettingsModal {...p} open={true} />);
+    await flush();
+    expect(screen.getAllByRole("switch")[0].getAttribute("aria-checked")).toBe("false");
+    expect(hostCalls.filter((c) => c === "plugin:autostart|is_enabled")).toHaveLength(1);
+  });
+
+  test("close to tray reads the stored flag once and writes 1 or 0 at each flip", async () => {
+    installHost();
+    localStorage.setItem(CLOSE_TO_TRAY_KEY, "1");
+    const onCloseToTrayChange = vi.fn();
+    render(<SettingsModal {...props({ onCloseToTrayChange })} />);
+    const tray = screen.getAllByRole("switch")[1];
+    expect(tray.getAttribute("aria-checked")).toBe("true");
+    await userEvent.click(tray);
+    expect(localStorage.getItem(CLOSE_TO_TRAY_KEY)).toBe("0");
+    expect(tray.getAttribute("aria-checked")).toBe("false");
+    await userEvent.click(tray);
+    expect(localStorage.getItem(CLOSE_TO_TRAY_KEY)).toBe("1");
+    expect(onCloseToTrayChange.mock.calls).toEqual([[false], [true]]);
+  });
+
+  test("open skills folder: the host opens it; when that fails the path is copied", async () => {
+    installHost();
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    render(<SettingsModal {...props()} />);
+    await userEvent.click(screen.getByText("Open skills folder"));
+    await flush();
+    expect(hostCalls).toContain("plugin:opener|open_path");
+    expect(writeText).not.toHaveBeenCalled();
+    hostAnswers["plugin:opener|open_path"] = async () => Promise.reject("no file manager");
+    await userEvent.click(screen.getByText("Open skills folder"));
+    await flush();
+    expect(writeText).toHaveBeenCalledWith("/home/a/.local/share/com.corvane.studio/skills");
+  });
+});

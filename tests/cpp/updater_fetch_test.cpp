@@ -1,0 +1,159 @@
+// The updater's requests against a scripted loopback server: redirects, caps, stalls and
+// the order of the download's events.
+#include "update_fetch.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+using namespace cv::updater;
+
+namespace {
+
+// Answers each request path with a scripted raw response; "stall" paths send their headers
+// and then nothing more until the test ends.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(std::map<std::string, std::string> routes) : routes_(std::move(routes)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    listen(fd_, 16);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ScriptedServer() {
+    stop_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+    for (int c : open_) close(c);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string request;
+      char buf[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+      }
+      const auto sp = request.find(' ');
+      const std::string path = request.substr(sp + 1, request.find(' ', sp + 1) - sp - 1);
+      const auto it = routes_.find(path);
+      const std::string answer = it != routes_.end() ? it->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+      (void)!write(c, answer.data(), answer.size());
+      if (path.starts_with("/stall")) open_.push_back(c);  // kept open, silent
+      else close(c);
+    }
+  }
+
+  std::map<std::string, std::string> routes_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<int> open_;
+};
+
+std::string ok(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+std::string redirect(const std::string& to) {
+  return "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+FetchLimits test_limits() {
+  FetchLimits l;
+  l.rule.allow_loopback_http = true;
+  l.connect_timeout_s = 2;
+  l.total_timeout_s = 0;
+  l.low_speed_bytes = 1;
+  l.low_speed_time_s = 1;
+  l.max_bytes = 1000;
+  return l;
+}
+
+}  // namespace
+
+TEST(UpdateFetch, RedirectsCapsAndFailures) {
+  std::map<std::string, std::string> routes = {
+      {"/feed", ok("{\"version\":\"0.3.0\"}")},
+      {"/big", ok(std::string(1001, 'x'))},
+      {"/error", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\nConnection: close\r\n\r\noops"},
+      {"/to-plain-http", redirect("http://198.51.100.7/feed")},
+      {"/to-file", redirect("file:///etc/passwd")},
+      {"/stall-feed", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{"},
+  };
+  for (int i = 0; i < 6; ++i)  // /hop0 -> ... -> /hop5 -> /feed: six redirects
+    routes["/hop" + std::to_string(i)] = redirect(i == 5 ? "/feed" : "/hop" + std::to_string(i + 1));
+  ScriptedServer server(routes);
+  const FetchLimits limits = test_limits();
+
+  auto text = fetch_text(server.url("/hop1"), limits);  // five redirects: allowed
+  ASSERT_EQ(text.index(), 0u) << std::get<1>(text);
+  EXPECT_EQ(std::get<0>(text), "{\"version\":\"0.3.0\"}");
+
+  struct Case {
+    const char* path;
+    const char* error;
+  };
+  for (const Case& c : {Case{"/hop0", "too many redirects"}, Case{"/big", "larger than 1000 bytes"},
+                        Case{"/error", "answered 500"}, Case{"/to-plain-http", "must use https"},
+                        Case{"/to-file", "must use https"}, Case{"/stall-feed", "failed"}}) {
+    auto result = fetch_text(server.url(c.path), limits);
+    ASSERT_EQ(result.index(), 1u) << c.path;
+    EXPECT_NE(std::get<1>(result).find(c.error), std::string::npos) << c.path << ": " << std::get<1>(result);
+  }
+  // Without the test rule, the loopback server's plain http is refused before any request.
+  auto plain = fetch_text(server.url("/feed"), FetchLimits{});
+  ASSERT_EQ(plain.index(), 1u);
+  EXPECT_NE(std::get<1>(plain).find("must use https"), std::string::npos);
+}
+
+TEST(UpdateFetch, StalledServerEndsTheRequest) {
+  // Headers, then silence: without the speed floor the request would wait forever.
+  ScriptedServer server(std::map<std::string, std::string>{{"/stall", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"}});
+  std::vector<std::string> events;
+  const DownloadEvents record{[&](std::optional<std::uint64_t> n) { events.push_back("Started " + std::to_string(n.value_or(0))); },
+                              [&](std::uint64_t n) { events.push_back("Progress " + std::to_string(n)); }};
+  auto result = download_file(server.url("/stall"), test_limits(), record);
+  ASSERT_EQ(result.index(), 1u);
+  EXPECT_NE(std::get<1>(result).find("failed"), std::string::npos) << std::get<1>(result);
+  EXPECT_EQ(events, (std::vector<std::string>{"Started 100", "Progress 3"}));
+}
+
+TEST(UpdateFetch, DownloadReportsStartThenEveryChunk) {
+  const std::string body(700, 'b');
+  ScriptedServer server(std::map<std::string, std::string>{{"/file", ok(body)}, {"/moved", redirect("/file")}});
+  std::vector<std::string> events;
+  std::uint64_t sum = 0;
+  const DownloadEvents record{[&](std::optional<std::uint64_t> n) { events.push_back("Started " + std::to_string(n.value_or(0))); },
+                              [&](std::uint64_t n) {
+                                if (events.back() != "Progress") events.push_back("Progress");
+                                sum += n;
+                              }};
+  auto result = download_file(server.url("/moved"), test_limits(), record);
+  ASSERT_EQ(result.index(), 0u) << std::get<1>(result);
+  EXPECT_EQ(std::get<0>(result).size(), body.size());
+  EXPECT_EQ(events, (std::vector<std::string>{"Started 700", "Progress"}));  // the redirect's own answer is not reported
+  EXPECT_EQ(sum, body.size());
+}
