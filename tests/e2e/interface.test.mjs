@@ -219,7 +219,7 @@ describe("sign-in and the main screen", () => {
     });
 
     await waitForCss(app, ".app .sidebar .threads");
-    for (const css of [".titlebar", ".topbar", ".statusbar", ".chat-area .chat-region", ".chat-area .composer-region"]) {
+    for (const css of [".titlebar", ".topbar", ".statusbar", ".chat-area .chat-scroll", ".chat-area .composer"]) {
       assert.ok(await has(app, css), css);
     }
     await shot(app, "main-dark-id");

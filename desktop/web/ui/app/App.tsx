@@ -12,6 +12,8 @@ import { ChatView } from "../chat/ChatView";
 import { Composer } from "../composer/Composer";
 import { Inspector } from "../inspector/Inspector";
 import { useDialog } from "../dialogs/dialog-service";
+import { SettingsModal } from "../settings/SettingsModal";
+import { UpdateDialog } from "../updates/UpdateDialog";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { useAppController } from "./useAppController";
 import type { AppController } from "./controller-types";
@@ -64,6 +66,11 @@ export function App() {
             me={c.me}
             version={c.updater.currentVersion}
           />
+        </ErrorBoundary>
+      )}
+      {c.appState === "ready" && (
+        <ErrorBoundary>
+          <UpdateDialog updater={c.updater} t={t} />
         </ErrorBoundary>
       )}
     </div>
@@ -193,6 +200,26 @@ function MainScreen({ c }: { c: AppController }) {
           </aside>
         </ErrorBoundary>
       )}
+      <ErrorBoundary>
+        <SettingsModal
+          open={c.settingsOpen}
+          onClose={() => c.setSettingsOpen(false)}
+          user={c.user}
+          me={c.me}
+          baseUrl={c.baseUrl}
+          skillsDir={c.skillsDir}
+          appVersion={c.updater.currentVersion}
+          updateStatus={c.updater.status}
+          updateError={c.updater.error}
+          onCheckUpdates={() => c.updater.check(true)}
+          onSignOut={() => void c.signOut()}
+          onServerChange={c.changeServer}
+          onClearThreads={c.clearThreads}
+          onCloseToTrayChange={c.setCloseToTray}
+          t={t}
+          confirm={dialog.confirm}
+        />
+      </ErrorBoundary>
       <ErrorBoundary>
         <CommandPalette open={c.paletteOpen} onClose={() => c.setPaletteOpen(false)} actions={c.paletteActions} />
       </ErrorBoundary>

@@ -1,0 +1,88 @@
+// The update flow through the interface on the real executable: the automatic check after
+// the main screen appears offers the newer build, the dialog downloads and installs it, and
+// the app comes back as the new version with its conversations.
+import { describe, it, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { copyFileSync, chmodSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { startDesktop, APP_BIN } from "./app-session.mjs";
+import { waitFor, stopPid } from "./process-utils.mjs";
+import { startKeyring } from "./keyring.mjs";
+import { startFakeService } from "../fake-service/index.js";
+
+const nextBuild = readFileSync(join(dirname(APP_BIN), "corvane-studio-next"));
+let desktop;
+let service;
+
+before(async () => {
+  desktop = await startDesktop({ label: "update-ui", windowManager: true });
+  service = await startFakeService({ port: 0 });
+  await startKeyring(desktop.env(desktop.newHome("keyring")));
+});
+after(async () => {
+  await service?.close();
+  await desktop?.stop();
+});
+
+const exec = (app, script, args = []) => app.session.execute(script, args);
+const text = (app, css) => exec(app, "return document.querySelector(arguments[0])?.textContent ?? null;", [css]);
+const waitForCss = (app, css, timeoutMs = 20_000) =>
+  waitFor(() => exec(app, "return !!document.querySelector(arguments[0]);", [css]), { timeoutMs, intervalMs: 100, what: css });
+
+describe("update dialog", () => {
+  it("offers the newer build after start, installs it with progress, and relaunches into it", async () => {
+    const home = desktop.newHome("update-ui");
+    const exe = join(home.bin, "corvane-studio");
+    copyFileSync(APP_BIN, exe);
+    chmodSync(exe, 0o755);
+    const env = {
+      CORVANE_UPDATE_ENDPOINT: `${service.url}/updates/latest.json`,
+      CORVANE_UPDATE_PUBKEY: service.updates.publicKey,
+    };
+    service.updates.setRelease({ version: "0.3.0", notes: "Lebih cepat", file: nextBuild });
+
+    // A signed-in device with one stored conversation.
+    let app = await desktop.launchUnderDriver(home, { bin: exe, extra: env });
+    const session = service.control.seedSession();
+    const stored = await app.session.invoke("secret_set", { key: "session", value: JSON.stringify(session) });
+    assert.ok(stored.ok, stored.error);
+    const threads = JSON.stringify([
+      { id: "t1", title: "Sebelum pembaruan", createdAt: 1, updatedAt: 1, agentId: "auto", modelId: "", messages: [] },
+    ]);
+    await exec(app, "localStorage.setItem('cv.baseUrl', arguments[0]); localStorage.setItem('cv.threads.v1', arguments[1]); location.reload();", [service.url, threads]);
+    await waitForCss(app, ".app .sidebar");
+    assert.equal(await exec(app, "return !!document.querySelector('.update-dialog');"), false, "not before 5 s");
+
+    await waitForCss(app, ".update-dialog", 20_000);
+    assert.match(await text(app, ".update-version"), /0\.2\.0 → 0\.3\.0/);
+    assert.match(await text(app, ".update-notes"), /Lebih cepat/);
+    await exec(app, "document.querySelector('.update-actions .btn.primary').click();");
+    // Downloading, then installing, then the app restarts.
+    await waitFor(async () => /\d+(\.\d)? (KB|MB)|Preparing|Menyiapkan/.test((await text(app, ".update-pct")) ?? ""), {
+      what: "the progress label",
+    }).catch(() => {}); // a fast download may already be past it
+    const oldPid = app.appPid();
+    assert.equal(await app.waitForExit(60_000), 0, app.stderr());
+    assert.ok(readFileSync(exe).equals(nextBuild), "the executable on disk is the new build");
+
+    const relaunched = await waitFor(
+      () =>
+        readdirSync("/proc")
+          .filter((p) => /^\d+$/.test(p) && Number(p) !== oldPid)
+          .find((p) => {
+            try {
+              return readlinkSync(`/proc/${p}/exe`) === exe;
+            } catch {
+              return false;
+            }
+          }),
+      { what: "the relaunched process running the new file" },
+    );
+    await stopPid(Number(relaunched));
+
+    app = await desktop.launchUnderDriver(home, { bin: exe, extra: env });
+    await waitForCss(app, ".statusbar");
+    assert.match(await exec(app, "return document.querySelector('.statusbar').textContent;"), /v0\.3\.0/);
+    assert.match(await exec(app, "return document.querySelector('.sidebar').textContent;"), /Sebelum pembaruan/);
+  });
+});
