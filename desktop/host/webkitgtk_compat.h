@@ -9,12 +9,15 @@ namespace cv::host::compat {
 // builds only, and only with CORVANE_ALLOW_AUTOMATION=1 in the environment.
 void allow_automation_when_requested(WebKitWebContext* context);
 void offer_view_to_automation(WebKitWebView* view);
+bool automation_requested();
 
 // Replaces every handler connected to `signal` on `instance` (wx's own) with `callback`.
 void take_over_signal(gpointer instance, const char* signal, GCallback callback, gpointer data);
 
 // Makes every web view created from now on start with hardware acceleration off, before
-// its first load. For software GL only.
+// its first load. For software GL only, and not under WebDriver: WebKitGTK 2.50's automation
+// snapshot (the screenshot command) never completes for a view without compositing.
+// Removal condition: screenshots of non-composited views working under WebKitWebDriver.
 void create_views_without_hardware_acceleration();
 
 }  // namespace cv::host::compat

@@ -8,14 +8,6 @@ namespace {
 
 WebKitWebView* g_automation_view = nullptr;
 
-bool automation_requested() {
-#ifdef CV_TEST_BUILD
-  const char* v = std::getenv("CORVANE_ALLOW_AUTOMATION");
-  return v && std::strcmp(v, "1") == 0;
-#else
-  return false;
-#endif
-}
 
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) { return g_automation_view; }
 
@@ -29,6 +21,15 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 }  // namespace
+
+bool automation_requested() {
+#ifdef CV_TEST_BUILD
+  const char* v = std::getenv("CORVANE_ALLOW_AUTOMATION");
+  return v && std::strcmp(v, "1") == 0;
+#else
+  return false;
+#endif
+}
 
 void allow_automation_when_requested(WebKitWebContext* context) {
   if (!automation_requested()) return;

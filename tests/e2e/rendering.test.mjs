@@ -1,9 +1,12 @@
 // Where GL is rasterized on the CPU (no GPU render node, as on this Xvfb), the view starts with
-// hardware acceleration off, and the page runs with it.
+// hardware acceleration off, and its page runs with it. Launched directly: under WebDriver the
+// view keeps WebKit's default, since screenshots need compositing there.
 import { it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readdirSync } from "node:fs";
-import { startDesktop } from "./app-session.mjs";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { startDesktop, APP_TITLE } from "./app-session.mjs";
+import { waitForWindow } from "./x11.mjs";
+import { waitFor, sleep, isAlive } from "./process-utils.mjs";
 
 const hasRenderNode = existsSync("/dev/dri") && readdirSync("/dev/dri").some((n) => n.startsWith("renderD"));
 
@@ -15,19 +18,39 @@ after(async () => {
   await desktop?.stop();
 });
 
+// The app's WebKit web process, or null.
+function webProcessOf(appPid) {
+  for (const d of readdirSync("/proc")) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = readFileSync(`/proc/${d}/stat`, "utf8");
+      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) !== appPid) continue;
+      if (readFileSync(`/proc/${d}/comm`, "utf8").startsWith("WebKitWebProces")) return Number(d);
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return null;
+}
+
 const CASES = [
   { what: "no GPU render node", extra: {}, skip: hasRenderNode && "this machine has a GPU render node" },
   { what: "software GL asked for", extra: { LIBGL_ALWAYS_SOFTWARE: "1" } },
 ];
 
 for (const c of CASES) {
-  it(`${c.what}: hardware acceleration off before the first load, and the page works`, { skip: c.skip }, async () => {
-    const app = await desktop.launchUnderDriver(desktop.newHome("rendering"), {
-      extra: { CORVANE_REPORT_RENDERING: "1", ...c.extra },
-    });
-    assert.match(app.stderr(), /^rendering: hardware acceleration off \(GL renderer: .+\)$/m);
-    const r = await app.session.invoke("app_data_dir", {});
-    assert.equal(r.ok, true, r.error);
-    assert.equal(app.exitStatus(), null, "the app keeps running");
+  it(`${c.what}: hardware acceleration off before the first load, and the page's process stays`, { skip: c.skip }, async () => {
+    const app = desktop.launch(desktop.newHome("rendering"), { extra: { CORVANE_REPORT_RENDERING: "1", ...c.extra } });
+    try {
+      await waitForWindow(desktop.xvfb.display, APP_TITLE);
+      assert.match(app.stderr(), /^rendering: hardware acceleration off \(GL renderer: .+\)$/m);
+      const web = await waitFor(() => webProcessOf(app.pid), { timeoutMs: 15_000, what: "the page's web process" });
+      // Switching acceleration after the first load made the web process exit; give it time to.
+      await sleep(2_000);
+      assert.ok(isAlive(web), `the web process is still there: ${app.stderr()}`);
+      assert.equal(webProcessOf(app.pid), web);
+    } finally {
+      await app.stop();
+    }
   });
 }
