@@ -59,9 +59,9 @@ int replace_place(const FilePlace& place, std::string_view bytes) {
   return write_file_replacing(place.native->path, bytes);
 }
 
-int rewrite_place(const FilePlace& place, std::string_view, std::string_view bytes) {
+int rewrite_place(const FilePlace& place, std::string_view original, std::string_view bytes) {
   if (place.native->error != 0) return place.native->error;
-  return rewrite_file_keeping_attributes(place.native->path, bytes);
+  return rewrite_file_keeping_attributes(place.native->path, original, bytes);
 }
 
 }  // namespace cv::commands

@@ -15,7 +15,9 @@ int write_file_replacing(const std::string& target, std::string_view bytes);
 
 // fs_edit: `real_target` (an existing file, links already resolved) gets `bytes`; the
 // new file keeps the old one's permissions (and owner where allowed) and is flushed to
-// disk before it takes the name. A file that cannot be written keeps its contents.
-int rewrite_file_keeping_attributes(const std::string& real_target, std::string_view bytes);
+// disk before it takes the name. A file that cannot be written keeps its contents
+// (`original`, what the file holds now, is written back if an in-place rewrite fails).
+int rewrite_file_keeping_attributes(const std::string& real_target, std::string_view original,
+                                     std::string_view bytes);
 
 }  // namespace cv::commands

@@ -61,12 +61,31 @@ int fill_temp(TempFile& temp, std::string_view bytes, bool flush) {
 }
 
 // For a folder we may not create files in: the plain rewrite, as good as it gets there.
-int rewrite_in_place(const std::string& path, std::string_view bytes) {
-  HANDLE file = CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+bool set_length(HANDLE file, std::size_t length) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(length);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+bool seek_start(HANDLE file) {
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  return SetFilePointerEx(file, zero, nullptr, FILE_BEGIN);
+}
+
+// The folder refuses new files, so the file is rewritten where it is. The new length is
+// reserved before the old content is touched (a full disk fails here, file whole), and any
+// later failure writes the original back.
+int rewrite_in_place(const std::string& path, std::string_view original, std::string_view bytes) {
+  HANDLE file = CreateFileW(wide_from_utf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  int error = write_all(file, bytes);
-  if (error == 0 && !SetEndOfFile(file)) error = static_cast<int>(GetLastError());
+  int error = 0;
+  if (bytes.size() > original.size() && !set_length(file, bytes.size())) error = static_cast<int>(GetLastError());
+  if (error == 0 && !seek_start(file)) error = static_cast<int>(GetLastError());
+  if (error == 0) error = write_all(file, bytes);
+  if (error == 0 && !set_length(file, bytes.size())) error = static_cast<int>(GetLastError());
+  if (error != 0 && seek_start(file) && write_all(file, original) == 0) set_length(file, original.size());
   CloseHandle(file);
   return error;
 }
@@ -89,7 +108,8 @@ int write_file_replacing(const std::string& target, std::string_view bytes) {
   return 0;
 }
 
-int rewrite_file_keeping_attributes(const std::string& real_target, std::string_view bytes) {
+int rewrite_file_keeping_attributes(const std::string& real_target, std::string_view original,
+                                     std::string_view bytes) {
   const std::wstring wide_target = wide_from_utf8(real_target);
   // ReplaceFileW needs only the folder's rights; a read-only file must still refuse.
   HANDLE probe = CreateFileW(wide_target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -105,7 +125,7 @@ int rewrite_file_keeping_attributes(const std::string& real_target, std::string_
 
   TempFile temp = create_temp_beside(real_target);
   if (temp.handle == INVALID_HANDLE_VALUE) {
-    if (temp.error == ERROR_ACCESS_DENIED) return rewrite_in_place(real_target, bytes);
+    if (temp.error == ERROR_ACCESS_DENIED) return rewrite_in_place(real_target, original, bytes);
     return temp.error;
   }
   int error = fill_temp(temp, bytes, true);
