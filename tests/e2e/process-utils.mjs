@@ -1,5 +1,6 @@
 // Running, waiting for and stopping child processes, always with a bound on the wait.
 import { spawn } from "node:child_process";
+import { readdirSync, readlinkSync } from "node:fs";
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -97,4 +98,18 @@ export async function stopPid(pid, graceMs = 3_000) {
   if (isAlive(pid)) {
     try { process.kill(pid, "SIGKILL"); } catch { /* gone */ }
   }
+}
+
+/** The pid of a process other than `exceptPid` whose executable is the file `exe`, or undefined. */
+export function pidRunning(exe, exceptPid) {
+  const pid = readdirSync("/proc")
+    .filter((entry) => /^\d+$/.test(entry) && Number(entry) !== exceptPid)
+    .find((entry) => {
+      try {
+        return readlinkSync(`/proc/${entry}/exe`) === exe;
+      } catch {
+        return false;
+      }
+    });
+  return pid === undefined ? undefined : Number(pid);
 }

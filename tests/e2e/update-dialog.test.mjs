@@ -3,10 +3,10 @@
 // the app comes back as the new version with its conversations.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, chmodSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { copyFileSync, chmodSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { startDesktop, APP_BIN } from "./app-session.mjs";
-import { waitFor, stopPid } from "./process-utils.mjs";
+import { pidRunning, waitFor, stopPid } from "./process-utils.mjs";
 import { startKeyring } from "./keyring.mjs";
 import { startFakeService } from "../fake-service/index.js";
 
@@ -66,16 +66,7 @@ describe("update dialog", () => {
     assert.ok(readFileSync(exe).equals(nextBuild), "the executable on disk is the new build");
 
     const relaunched = await waitFor(
-      () =>
-        readdirSync("/proc")
-          .filter((p) => /^\d+$/.test(p) && Number(p) !== oldPid)
-          .find((p) => {
-            try {
-              return readlinkSync(`/proc/${p}/exe`) === exe;
-            } catch {
-              return false;
-            }
-          }),
+      () => pidRunning(exe, oldPid),
       { what: "the relaunched process running the new file" },
     );
     await stopPid(Number(relaunched));

@@ -3,10 +3,10 @@
 // stalled feed, and the relaunch into the installed build.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, chmodSync, readFileSync, readdirSync, readlinkSync, statSync } from "node:fs";
+import { copyFileSync, chmodSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { startDesktop, APP_BIN } from "./app-session.mjs";
-import { waitFor, stopPid } from "./process-utils.mjs";
+import { pidRunning, waitFor, stopPid } from "./process-utils.mjs";
 import { startFakeService } from "../fake-service/index.js";
 
 const NEXT_BIN = join(dirname(APP_BIN), "corvane-studio-next");
@@ -142,16 +142,7 @@ describe("updates", () => {
     app.session.invoke("plugin:process|restart").catch(() => {});
     assert.equal(await app.waitForExit(), 0);
     const relaunched = await waitFor(
-      () =>
-        readdirSync("/proc")
-          .filter((p) => /^\d+$/.test(p) && Number(p) !== oldPid)
-          .find((p) => {
-            try {
-              return readlinkSync(`/proc/${p}/exe`) === exe;
-            } catch {
-              return false;
-            }
-          }),
+      () => pidRunning(exe, oldPid),
       { what: "the relaunched process" },
     );
     await stopPid(Number(relaunched));

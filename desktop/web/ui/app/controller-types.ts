@@ -1,6 +1,7 @@
 // What the application controller (`useAppController`) gives the screens. The
 // controller is the one owner of interface state; components receive these
 // values and operations as properties and keep only their own small state.
+import type { UpdateFlowState } from "../updates/update-types";
 import type {
   AccountSummary,
   Attachment,
@@ -26,24 +27,8 @@ export interface PaletteAction {
   run: () => void;
 }
 
-export type UpdateStatus = "idle" | "checking" | "available" | "latest" | "error" | "downloading" | "installing";
-export type UpdateErrorStage = "check" | "install";
-
-/** What `useUpdater` gives its users. */
-export interface UpdateFlowState {
-  status: UpdateStatus;
-  version: string;
-  currentVersion: string;
-  notes: string;
-  error: string;
-  errorStage: UpdateErrorStage | null;
-  progress: number;
-  total: number;
-  visible: boolean;
-  check(manual: boolean): void;
-  install(): void;
-  dismiss(): void;
-}
+// The update flow's own types live with it; re-exported for the controller's users.
+export type { UpdateErrorStage, UpdateFlowState, UpdateStatus } from "../updates/update-types";
 
 /** The run in progress, as it started: the approval details read these rather
  * than the current preferences, which may have changed since. */
