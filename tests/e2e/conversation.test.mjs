@@ -188,3 +188,13 @@ it("screenshots of a conversation with code and a run trace in both themes", asy
   await screenshotIn("light", "conversation-light.png");
   await page(`document.documentElement.setAttribute("data-theme", "dark");`);
 });
+
+it("the settings dialog opens with Ctrl+, and closes on Escape; a screenshot in both themes", async () => {
+  await page(`window.dispatchEvent(new KeyboardEvent("keydown", { key: ",", ctrlKey: true, bubbles: true }));`);
+  await waitInPage(`return document.querySelector(".settings-modal") !== null;`, "the settings dialog");
+  await screenshotIn("dark", "settings-dark.png");
+  await screenshotIn("light", "settings-light.png");
+  await page(`document.documentElement.setAttribute("data-theme", "dark");`);
+  await page(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
+  await waitInPage(`return document.querySelector(".settings-modal") === null;`, "the settings dialog closed");
+});
