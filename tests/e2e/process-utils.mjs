@@ -80,7 +80,11 @@ export function isAlive(pid) {
 }
 
 // SIGTERM, then SIGKILL if the process is still there after graceMs.
-export async function stopProcess(child, graceMs = 3_000) {
+// The app may take up to about 4 s to quit politely (the page's saves, then web storage
+// settling), so the grace before SIGKILL is longer than that.
+const quitGraceMs = 8_000;
+
+export async function stopProcess(child, graceMs = quitGraceMs) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
   child.kill("SIGTERM");
   if ((await exitWithin(child, graceMs)) === null) {
@@ -90,7 +94,7 @@ export async function stopProcess(child, graceMs = 3_000) {
 }
 
 // The same for a process that is not our child (started by another program for us).
-export async function stopPid(pid, graceMs = 3_000) {
+export async function stopPid(pid, graceMs = quitGraceMs) {
   if (!pid || !isAlive(pid)) return;
   try { process.kill(pid, "SIGTERM"); } catch { return; }
   const deadline = Date.now() + graceMs;

@@ -24,9 +24,12 @@ export async function startSignedIn({ label, width = 1440, height = 960, storage
   homeSetup(home);
   await startKeyring(desktop.env(home));
   const app = await desktop.launchUnderDriver(home);
+  const driver = pageDriver(app.session, service);
+  // The first page writes its preferences when it mounts; seeding before that could be
+  // overwritten by its defaults, so wait until it has booted into the sign-in screen.
+  await driver.waitInPage(`return document.querySelector(".login-card") !== null;`, "the sign-in screen", 30_000);
   const stored = await app.session.invoke("secret_set", { key: "session", value: JSON.stringify(session) });
   assert.equal(stored.ok, true, JSON.stringify(stored));
-  const driver = pageDriver(app.session, service);
   await driver.page(
     `const [values] = arguments;
      for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);

@@ -43,6 +43,8 @@ describe("update dialog", () => {
 
     // A signed-in device with one stored conversation.
     let app = await desktop.launchUnderDriver(home, { bin: exe, extra: env });
+    // Seeded once the first page has booted, so its own first writes cannot overwrite the seed.
+    await waitForCss(app, ".login-card");
     const session = service.control.seedSession();
     const stored = await app.session.invoke("secret_set", { key: "session", value: JSON.stringify(session) });
     assert.ok(stored.ok, stored.error);
