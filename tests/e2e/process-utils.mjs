@@ -1,6 +1,6 @@
 // Running, waiting for and stopping child processes, always with a bound on the wait.
 import { spawn } from "node:child_process";
-import { readdirSync, readlinkSync } from "node:fs";
+import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -116,4 +116,19 @@ export function pidRunning(exe, exceptPid) {
       }
     });
   return pid === undefined ? undefined : Number(pid);
+}
+
+/** The app's WebKit web process (a direct child of `appPid`), or null while there is none. */
+export function webProcessOf(appPid) {
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid === appPid && readFileSync(`/proc/${entry}/comm`, "utf8").startsWith("WebKitWebProces")) return Number(entry);
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return null;
 }

@@ -3,10 +3,10 @@
 // view keeps WebKit's default, since screenshots need compositing there.
 import { it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, readdirSync } from "node:fs";
 import { startDesktop, APP_TITLE } from "./app-session.mjs";
 import { waitForWindow } from "./x11.mjs";
-import { waitFor, sleep, isAlive } from "./process-utils.mjs";
+import { waitFor, sleep, isAlive, webProcessOf } from "./process-utils.mjs";
 
 const hasRenderNode = existsSync("/dev/dri") && readdirSync("/dev/dri").some((n) => n.startsWith("renderD"));
 
@@ -17,21 +17,6 @@ before(async () => {
 after(async () => {
   await desktop?.stop();
 });
-
-// The app's WebKit web process, or null.
-function webProcessOf(appPid) {
-  for (const d of readdirSync("/proc")) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, "utf8");
-      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) !== appPid) continue;
-      if (readFileSync(`/proc/${d}/comm`, "utf8").startsWith("WebKitWebProces")) return Number(d);
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  return null;
-}
 
 const CASES = [
   { what: "no GPU render node", extra: {}, skip: hasRenderNode && "this machine has a GPU render node" },

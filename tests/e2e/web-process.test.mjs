@@ -3,10 +3,9 @@
 // page had a close listener.
 import { it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync } from "node:fs";
 import { startDesktop, APP_TITLE } from "./app-session.mjs";
 import { requestClose, waitForWindow } from "./x11.mjs";
-import { waitFor, sleep, isAlive } from "./process-utils.mjs";
+import { waitFor, sleep, isAlive, webProcessOf } from "./process-utils.mjs";
 
 let desktop;
 before(async () => {
@@ -15,21 +14,6 @@ before(async () => {
 after(async () => {
   await desktop?.stop();
 });
-
-// The app's WebKit web process (a direct child), or null while there is none.
-function webProcessOf(appPid) {
-  for (const d of readdirSync("/proc")) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (ppid === appPid && readFileSync(`/proc/${d}/comm`, "utf8").startsWith("WebKitWebProces")) return Number(d);
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  return null;
-}
 
 it("a killed page is loaded again; killed again at once it stays down, and closing then ends the app", async () => {
   const app = await desktop.launchUnderDriver(desktop.newHome("web-process"));
