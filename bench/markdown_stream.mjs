@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // Streaming figures of the answer renderer in a real WebKitGTK web view: a 100 KB Markdown
-// answer (prose, lists, tables, code) fed in 2,000 chunks; the time per chunk over the first
-// and the last tenth, and how many blocks were parsed and rendered per chunk. Prints numbers
-// only; it asserts nothing.
+// answer (prose, lists, tables, code) fed in 2,000 chunks, each in its own task after a frame
+// was drawn; the time per chunk over the first and the last tenth, the frame intervals, and
+// how many blocks were parsed and rendered per chunk. Prints numbers only; it asserts nothing.
 //   node bench/markdown_stream.mjs [--bytes N] [--chunks N] [--runs N]
 import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
@@ -89,7 +89,7 @@ async function oneRun(display, home) {
     env: { ...process.env, DISPLAY: display, HOME: home, XDG_RUNTIME_DIR: home, NO_AT_BRIDGE: "1" },
     stdio: "ignore",
   });
-  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("no result within 5 minutes")), 300_000));
+  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("no result within 15 minutes")), 900_000));
   try {
     const answer = await Promise.race([result, timeout]);
     await new Promise((resolve) => setTimeout(resolve, Number(opts["idle-seconds"]) * 1000));
@@ -133,6 +133,10 @@ async function main() {
       console.log(
         `         blocks parsed per chunk mean ${f.parsedPerChunk.mean.toFixed(2)} max ${f.parsedPerChunk.max}; ` +
           `rendered mean ${f.renderedPerChunk.mean.toFixed(2)} max ${f.renderedPerChunk.max}`,
+      );
+      console.log(
+        `         frame to frame p50 ${f.frameMs.p50.toFixed(1)} ms p95 ${f.frameMs.p95.toFixed(1)} ms max ${f.frameMs.max.toFixed(1)} ms; ` +
+          `chunks of 50 ms or more: ${f.longChunks}`,
       );
       console.log(`         browser PSS after ${opts.answers} answer(s) and ${opts["idle-seconds"]} s idle: ${(answer.pss / 1024).toFixed(1)} MiB`);
     }
