@@ -103,11 +103,31 @@ async function startKeyring(desktop, home) {
   );
 }
 
+// Navigation start → the sidebar's list is drawn, over a few reloads.
+async function sidebarPaints(session, what) {
+  const paints = [];
+  for (let i = 0; i < RUNS; i++) {
+    await session.execute("window.__before = true; location.reload();");
+    const at = await waitFor(
+      () => session.execute("return !window.__before && document.querySelector('.threads-list') !== null ? performance.now() : null;"),
+      { timeoutMs: 60_000, intervalMs: 5, what },
+    ).catch(async (e) => {
+      console.log(await session.execute("return document.body.innerText.slice(0, 400) + ' | ' + Object.keys(localStorage).join(',');"));
+      throw e;
+    });
+    paints.push(at);
+  }
+  return paints;
+}
+
+// After the frame that follows: rendering, layout and painting done.
+const PAINTED = `const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`;
+
 async function mainScreen(desktop) {
-  console.log("Main screen with 120 stored conversations of 100 messages each");
+  console.log("Main screen with 120 stored conversations of 100 messages each (product rendering)");
   await startKeyring(desktop, desktop.newHome("keyring"));
   const service = await startFakeService({ port: 0 });
-  const app = await desktop.launchUnderDriver(desktop.newHome("store"));
+  const app = await desktop.launchUnderDriver(desktop.newHome("store"), { extra: { CORVANE_PRODUCT_RENDERING: "1" } });
   const { session } = app;
   const store = bigStore();
   // The first page writes its preferences and its (empty) list when it mounts; seeding
@@ -118,39 +138,53 @@ async function mainScreen(desktop) {
   });
   const seeded = service.control.seedSession();
   await session.invoke("secret_set", { key: "session", value: JSON.stringify(seeded) });
-  await session.execute("localStorage.setItem('cv.baseUrl', arguments[0]); localStorage.setItem('cv.threads.v1', arguments[1]);", [service.url, store]);
+  await session.execute("localStorage.setItem('cv.baseUrl', arguments[0]);", [service.url]);
+  const empty = await sidebarPaints(session, "the sidebar (empty store)");
+  await session.execute("localStorage.setItem('cv.threads.v1', arguments[0]);", [store]);
   const stored = await session.execute("return localStorage.getItem('cv.threads.v1').length;");
   console.log(`  stored list: ${stored.toLocaleString("en-US")} characters (${(stored * 2 / 1048576).toFixed(2)} MiB as UTF-16)`);
+  const full = await sidebarPaints(session, "the sidebar");
+  stats("navigation start → sidebar drawn, empty store", empty);
+  stats("navigation start → sidebar drawn, 120 × 100 stored", full);
+  const median = (v) => [...v].sort((a, b) => a - b)[Math.ceil(v.length / 2) - 1];
+  console.log(`  full ÷ empty (p50) ${(median(full) / median(empty)).toFixed(2)}×   (goal ≤ 1.2×; polled every 5 ms)`);
 
-  const paints = [];
-  for (let i = 0; i < RUNS; i++) {
-    await session.execute("window.__before = true; location.reload();");
-    const at = await waitFor(
-      () => session.execute("return !window.__before && document.querySelectorAll('.thread-item').length > 0 ? performance.now() : null;"),
-      { timeoutMs: 60_000, intervalMs: 5, what: "the sidebar" },
-    ).catch(async (e) => {
-      console.log(await session.execute("return document.body.innerText.slice(0, 400) + ' | ' + Object.keys(localStorage).join(',');"));
-      throw e;
-    });
-    paints.push(at);
-  }
-  stats("navigation start → sidebar drawn (polled every 5 ms)", paints);
+  await session.setScriptTimeout(120_000);
+  const opens = await session.executeAsync(
+    `const [runs, done] = arguments;
+     ${PAINTED}
+     (async () => {
+       const times = [];
+       for (let i = 0; i < runs; i++) {
+         const item = document.querySelectorAll(".thread-item")[i + 1];
+         await painted();
+         const t0 = performance.now();
+         item.click();
+         await painted();
+         if (document.querySelectorAll(".chat-column .message").length !== 100) throw new Error("not opened");
+         times.push(performance.now() - t0);
+       }
+       done(times);
+     })().catch((e) => done(String(e)));`,
+    [RUNS],
+  );
+  if (!Array.isArray(opens)) throw new Error(`opening a conversation: ${opens}`);
+  stats("open a 100-message conversation: click → painted (goal 100 ms)", opens);
 
-  await session.setScriptTimeout(60_000);
   const perKey = await session.executeAsync(
     `const done = arguments[0];
      const input = document.querySelector(".threads-search input");
      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-     const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+     ${PAINTED}
      (async () => {
        const times = [];
        for (const query of ["gamma delta", "conversation 11", "omicron pi rho"]) {
          for (let i = 1; i <= query.length; i++) {
-           await frame();
+           await painted();
            const t0 = performance.now();
            set.call(input, query.slice(0, i));
            input.dispatchEvent(new Event("input", { bubbles: true }));
-           await frame();
+           await painted();
            times.push(performance.now() - t0);
          }
          set.call(input, "");
@@ -159,7 +193,7 @@ async function mainScreen(desktop) {
        done(times);
      })();`,
   );
-  stats("search: keystroke → next frame", perKey);
+  stats("search: keystroke → painted (goal p50 16 ms)", perKey);
   await session.invoke("plugin:process|exit", { code: 0 }).catch(() => {});
   await app.waitForExit(20_000).catch(() => {});
   await service.close();
