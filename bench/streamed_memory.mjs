@@ -45,6 +45,31 @@ const SNAPSHOT = `const doc = document.documentElement.cloneNode(true);
   return "<!doctype html>" + doc.outerHTML.replace("</body>",
     "<script>for (const s of document.querySelectorAll('.chat-scroll')) s.scrollTop = s.scrollHeight;</script></body>");`;
 
+const progress = (text) => process.stderr.write(`  … ${text}\n`);
+
+// Clicks outside the WebDriver call (a click that opens a long conversation can outlast its
+// time limit) and resolves the time from the click to the frame after `done` held: the count
+// of elements matching `done[0]` is `done[1]` (or, for -1, above 0).
+async function click(app, selector, done) {
+  await app.page(
+    `const [selector, done] = arguments;
+     window.__benchClick = null;
+     setTimeout(() => {
+       const t0 = performance.now();
+       document.querySelector(selector).click();
+       const held = () => {
+         const n = document.querySelectorAll(done[0]).length;
+         return done[1] < 0 ? n > 0 : n === done[1];
+       };
+       const check = () => (held() ? setTimeout(() => (window.__benchClick = performance.now() - t0), 0) : requestAnimationFrame(check));
+       requestAnimationFrame(check);
+     }, 0);`,
+    selector,
+    done,
+  );
+  return app.waitInPage("return window.__benchClick;", `the click on ${selector}`, 600_000);
+}
+
 async function settled(app) {
   await app.page("window.__benchCollectGarbage();");
   await sleep(IDLE_MS);
@@ -93,6 +118,7 @@ async function main() {
     if ((await app.page("return typeof window.__benchCollectGarbage;")) !== "function")
       throw new Error("the page has no garbage-collection hook (not a test build, or the extension did not load)");
     figures.start = await settled(app);
+    progress(`at start ${mib(figures.start.total)}`);
     figures.emptyHtml = await app.page(SNAPSHOT);
     const began = Date.now();
     for (let i = 0; i < count; i++) {
@@ -102,21 +128,22 @@ async function main() {
       await app.waitInPage(`return document.querySelector(".send-btn.stop") !== null || document.querySelectorAll(".message.assistant").length > ${i};`, "the run");
       await app.waitIdle();
       await app.page("window.__benchCollectGarbage();");
+      progress(`answer ${i + 1} of ${count}`);
     }
     figures.streamedMs = Date.now() - began;
     figures.after = await settled(app);
+    progress(`after the answers ${mib(figures.after.total)}`);
     figures.fullHtml = await app.page(SNAPSHOT);
     figures.others = otherWebKitProcesses([pid]).length;
-    await app.page(`document.querySelector(".threads-new").click();`);
+    await click(app, ".threads-new", [".welcome-scroll", -1]);
     figures.newChat = await settled(app);
-    await app.page(`document.querySelector(".thread-item").click();`);
-    await app.waitInPage(`return document.querySelectorAll(".message.assistant").length === ${count};`, "the conversation again");
+    progress(`after New chat ${mib(figures.newChat.total)}`);
+    figures.openMs = await click(app, ".thread-item", [".message.assistant", count]);
     figures.back = await settled(app);
-    await app.page(`document.querySelector(".threads-new").click();`);
-    await app.page(`document.querySelector(".thread-item .thread-delete").click();`);
-    await app.waitInPage(`return document.querySelector(".dialog-actions .btn.danger") !== null;`, "the delete question");
-    await app.page(`document.querySelector(".dialog-actions .btn.danger").click();`);
-    await app.waitInPage(`return document.querySelectorAll(".thread-item").length === 0;`, "the deletion");
+    progress(`back in the conversation ${mib(figures.back.total)} (opened in ${figures.openMs.toFixed(0)} ms)`);
+    await click(app, ".threads-new", [".welcome-scroll", -1]);
+    await click(app, ".thread-item .thread-delete", [".dialog-actions .btn.danger", -1]);
+    await click(app, ".dialog-actions .btn.danger", [".thread-item", 0]);
     figures.deleted = await settled(app);
   } finally {
     await app.desktop.stop().catch(() => {});
@@ -143,6 +170,7 @@ async function main() {
   row("conversation deleted", f.deleted.total);
   console.log(`\n  app after the answers: ${f.after.rows.map((r) => `${r.name} ${mib(r.pss)}`).join(", ")}`);
   console.log(`  floor after the answers: ${f.floorFull.rows.map((r) => `${r.name} ${mib(r.pss)}`).join(", ")}`);
+  console.log(`  opening the conversation again: ${f.openMs.toFixed(0)} ms from the click to the painted frame`);
   console.log(`  streaming took ${(f.streamedMs / 1000).toFixed(1)} s; goal: after the answers ≤ 1.2× floor and ≤ 600 MiB`);
 }
 
