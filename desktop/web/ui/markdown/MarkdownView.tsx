@@ -1,13 +1,15 @@
 // The displayed body of an answer. A streaming answer grows at its end, so the
 // finished top-level blocks render once and stay memoised; each chunk parses
 // and renders only the last block, and a growing code block highlights only
-// itself. Text with definitions or footnotes is rendered whole.
+// itself. Text with definitions or footnotes, and a finished text, are rendered whole.
 import { Fragment, memo, useRef } from "react";
 import { BlockSplitter, streamStats } from "./block-split";
 import { renderMarkdown } from "./markdown-elements";
 
 export interface MarkdownViewProps {
   content: string;
+  /** The text is final (a finished answer): rendered whole, parsed once. */
+  settled?: boolean;
 }
 
 const MarkdownBlock = memo(function MarkdownBlock({ source }: { source: string }) {
@@ -15,8 +17,15 @@ const MarkdownBlock = memo(function MarkdownBlock({ source }: { source: string }
   return renderMarkdown(source);
 });
 
-export const MarkdownView = memo(function MarkdownView({ content }: MarkdownViewProps) {
+export const MarkdownView = memo(function MarkdownView({ content, settled = false }: MarkdownViewProps) {
   const splitter = useRef<BlockSplitter | null>(null);
+  if (settled) {
+    return (
+      <div className="markdown">
+        <MarkdownBlock source={content} />
+      </div>
+    );
+  }
   splitter.current ??= new BlockSplitter();
   const split = splitter.current.update(content);
   if (split.whole) {

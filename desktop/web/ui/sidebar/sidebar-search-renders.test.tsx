@@ -40,7 +40,7 @@ test("a keystroke redraws only the list items that changed", () => {
   render(
     <LanguageProvider>
       <DialogProvider>
-        <Sidebar threads={threads} activeThreadId="t3" user={{ id: "u", email: "d@example.com" }} me={null}
+        <Sidebar threads={threads} activeThreadId="t3" user={{ id: "u", email: "d@example.com", name: "Dewi" }} me={null}
           onSelect={() => {}} onNew={() => {}} onDelete={() => {}} onSettings={() => {}} onOpenSkills={() => {}} onOpenPalette={() => {}} />
       </DialogProvider>
     </LanguageProvider>,
