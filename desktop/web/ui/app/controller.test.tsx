@@ -407,4 +407,48 @@ describe("a full store", () => {
       if (original) Object.defineProperty(window, "localStorage", original);
     }
   });
+
+  test("a conversation too large to store alone stays in memory, the others are stored, and the notice names it", async () => {
+    const { installQuotaStorage } = await import("../testing/quota-storage");
+    const now = Date.now();
+    const chat = (id: string, title: string, at: number, size: number): Thread => ({
+      id,
+      title,
+      createdAt: at,
+      updatedAt: at,
+      agentId: "auto",
+      modelId: "",
+      messages: [
+        {
+          id: id + "-m",
+          role: "user",
+          content: "read these",
+          createdAt: at,
+          agentId: "auto",
+          modelId: "",
+          attachments: [{ kind: "text", id: id + "-a", name: "notes.txt", path: "notes.txt", content: "x".repeat(size) }],
+        },
+      ],
+    });
+    const quota = installQuotaStorage(100_000);
+    quota.setItem("cv.lang", "en");
+    quota.setItem(threadsKey, JSON.stringify([chat("huge", "Trip notes", now, 9000), chat("a", "A", now - 1, 100), chat("b", "B", now - 2, 100)]));
+    quota.limit = 6000;
+    const original = Object.getOwnPropertyDescriptor(window, "localStorage");
+    Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
+    try {
+      vi.useFakeTimers();
+      const { result } = renderHook(() => useAppController(), { wrapper });
+      act(() => vi.advanceTimersByTime(500));
+      expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a", "b"]);
+      expect(result.current.threads.map((t) => t.id)).toEqual(["huge", "a", "b"]);
+      expect(result.current.storageNotice).toBe("Too large to save on this device: \u201cTrip notes\u201d. Kept only until the app closes.");
+      act(() => result.current.deleteThread("huge"));
+      act(() => vi.advanceTimersByTime(500));
+      expect(result.current.storageNotice).toBe("");
+      expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a", "b"]);
+    } finally {
+      if (original) Object.defineProperty(window, "localStorage", original);
+    }
+  });
 });
