@@ -126,7 +126,8 @@ async function main() {
       app.service.control.enqueue("chat", { content, chunks: content.match(/[\s\S]{1,50}/g), delayMs: 1 });
       await app.send(`Answer number ${i}`);
       await app.waitInPage(`return document.querySelector(".send-btn.stop") !== null || document.querySelectorAll(".message.assistant").length > ${i};`, "the run");
-      await app.waitIdle();
+      // Generous: a build that keeps every answer live slows down with each one.
+      await app.waitInPage(`return document.querySelector(".send-btn.stop") === null;`, "the run to end", 900_000);
       await app.page("window.__benchCollectGarbage();");
       progress(`answer ${i + 1} of ${count}`);
     }

@@ -13,11 +13,18 @@ export const StaticAnswer = memo(function StaticAnswer({ content }: { content: s
   const box = useRef<HTMLDivElement | null>(null);
   const html = useMemo(() => staticAnswerHtml(content, lang), [content, lang]);
 
+  // What this element was last given without the shelf (which comes one render late).
+  const drawnAlone = useRef<string | null>(null);
   useLayoutEffect(() => {
     const el = box.current;
     if (!el) return;
-    if (shelf) shelf.place(el, html);
-    else el.innerHTML = html;
+    if (shelf) {
+      shelf.place(el, html, drawnAlone.current === html);
+      drawnAlone.current = null;
+    } else {
+      el.innerHTML = html;
+      drawnAlone.current = html;
+    }
   }, [html, shelf]);
 
   useLayoutEffect(() => {

@@ -4,8 +4,9 @@
 // copied. An answer that holds part of the selection is never emptied (the selection would
 // lose its end).
 export interface AnswerShelf {
-  /** Shows `html` in `el` (now, or when it comes near the view) and watches it. */
-  place(el: HTMLElement, html: string): void;
+  /** Shows `html` in `el` (now, or when it comes near the view) and watches it; `drawn`:
+   * the element already holds exactly this markup. */
+  place(el: HTMLElement, html: string, drawn?: boolean): void;
   forget(el: HTMLElement): void;
   /** Restores every emptied answer the selection reaches; for a copy. */
   restoreSelected(selection: Selection | null): void;
@@ -84,16 +85,15 @@ export function createAnswerShelf(root: HTMLElement): AnswerShelf {
   document.addEventListener("selectionchange", onSelection);
 
   return {
-    place(el, html) {
+    place(el, html, drawn = false) {
       const entry = entries.get(el);
       if (entry) {
         entry.html = html;
         if (!entry.emptied) el.innerHTML = html;
         return;
       }
-      const added = { html, emptied: false };
-      entries.set(el, added);
-      el.innerHTML = html;
+      entries.set(el, { html, emptied: false });
+      if (!drawn) el.innerHTML = html;
       observer?.observe(el);
     },
     forget(el) {
