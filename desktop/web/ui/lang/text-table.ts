@@ -112,15 +112,6 @@ export const translations: Readonly<Record<string, TextPair>> = {
   "chat.noAnswer": ["Tidak ada jawaban.", "No answer."],
   "chat.failedAnswer": ["Gagal mendapatkan jawaban.", "Failed to get an answer."],
   "chat.credits": ["{value} kredit", "{value} credits"],
-  "chat.answerCut": [
-    "Sisa jawaban ini ({n} karakter) tidak ditampilkan. Tombol Salin menyalin seluruh jawaban.",
-    "The rest of this answer ({n} characters) is not shown. Copy copies the whole answer.",
-  ],
-  "chat.imageBlocked": ["Gambar dari {host}: klik untuk memuat", "Image from {host}: click to load"],
-  "chat.imageBlockedTitle": [
-    "Gambar ini dimuat dari {host} hanya setelah diklik, agar jawaban tidak mengirim data tanpa sepengetahuan Anda.",
-    "This image is loaded from {host} only when clicked, so an answer cannot send data out without you.",
-  ],
 
   "quick.map.label": ["Petakan codebase", "Map the codebase"],
   "quick.map.hint": ["Peta modul, batas, dan alur data.", "Modules, boundaries, and data flow."],

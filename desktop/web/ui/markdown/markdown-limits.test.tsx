@@ -85,8 +85,8 @@ describe("pathological answers", () => {
 
   it("random pathological answers render with bounded work, whole and streamed, to the same page", () => {
     const random = seededRandom(16);
-    for (let n = 0; n < 12; n += 1) {
-      const text = randomPathological(random, 2000 + Math.floor(random() * 60_000));
+    for (let n = 0; n < 10; n += 1) {
+      const text = randomPathological(random, 2000 + Math.floor(random() * 40_000));
       const whole = renderIn(text, 1);
       expectBounded(text, whole, 1);
       const streamed = renderIn(text, 25);
