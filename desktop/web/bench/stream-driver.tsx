@@ -20,6 +20,7 @@ export interface StreamFigures {
   /** Chunks whose own work took 50 ms or more. */
   longChunks: number;
   totalMs: number;
+  maxChunkMs: number;
 }
 
 const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
@@ -29,9 +30,15 @@ const quantile = (values: number[], q: number) => {
 };
 const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
+<<<<<<< HEAD
 /** `unmount` false leaves the last render in place. */
 export async function runStreamBench(container: HTMLElement, bytes = 100_000, chunks = 2000, unmount = true): Promise<StreamFigures> {
   const text = streamAnswer(bytes);
+=======
+/** `unmount` false leaves the last render in place; `answer` replaces the generated answer. */
+export function runStreamBench(container: HTMLElement, bytes = 100_000, chunks = 2000, unmount = true, answer?: string): StreamFigures {
+  const text = answer ?? streamAnswer(bytes);
+>>>>>>> main
   const ends = chunkEnds(text.length, chunks);
   const root = createRoot(container);
   const times: number[] = [];
@@ -70,5 +77,6 @@ export async function runStreamBench(container: HTMLElement, bytes = 100_000, ch
     frameMs: { p50: quantile(frames, 0.5), p95: quantile(frames, 0.95), max: Math.max(...frames) },
     longChunks: times.filter((t) => t >= 50).length,
     totalMs,
+    maxChunkMs: Math.max(...times),
   };
 }

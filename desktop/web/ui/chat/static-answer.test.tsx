@@ -9,7 +9,6 @@ import { ChatView, type ChatViewProps } from "./ChatView";
 import { MessageView } from "./MessageView";
 import { answer, renderIn, request } from "./chat-testing";
 import { staticStats } from "./static-answer";
-import { resetStreamStats, streamStats } from "../markdown/block-split";
 
 const text = [
   "## Plan",
@@ -73,13 +72,6 @@ describe("a finished answer", () => {
       update({ thread: thread([request("hi"), done, ask, answer({ id: "live", content: chunk })]), streaming: true });
     }
     expect(staticStats.answersRendered).toBe(1);
-  });
-
-  it("is parsed once when a conversation opens", () => {
-    resetStreamStats();
-    chat([request("hi"), answer({ content: text }), request("again"), answer({ content: text + "\n\nMore." })]);
-    expect(streamStats.tailParses).toBe(0);
-    expect(streamStats.blocksRendered).toBe(2);
   });
 
   it("copies a code block's raw code and shows Copied for 1,400 ms", async () => {

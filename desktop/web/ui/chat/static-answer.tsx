@@ -18,7 +18,7 @@ function inLanguage(lang: Lang, node: React.ReactNode): string {
 /** The inner HTML of the answer's `div.markdown`. */
 export function staticAnswerHtml(content: string, lang: Lang): string {
   staticStats.answersRendered += 1;
-  const html = inLanguage(lang, <MarkdownView content={content} settled />);
+  const html = inLanguage(lang, <MarkdownView content={content} />);
   return html.slice(html.indexOf(">") + 1, html.lastIndexOf("</div>"));
 }
 
