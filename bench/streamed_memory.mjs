@@ -40,10 +40,20 @@ function longAnswer(i, bytes) {
 
 // The page as it is drawn now, without its scripts: what the floor page holds. A one-line
 // script scrolls the conversation to its end, where the app's view stands.
-const SNAPSHOT = `const doc = document.documentElement.cloneNode(true);
-  for (const el of doc.querySelectorAll("script, link[rel=modulepreload]")) el.remove();
-  return "<!doctype html>" + doc.outerHTML.replace("</body>",
-    "<script>for (const s of document.querySelectorAll('.chat-scroll')) s.scrollTop = s.scrollHeight;</script></body>");`;
+// Taken outside the WebDriver call, which a large page could outlast.
+async function snapshot(app) {
+  await app.page(`window.__benchSnapshot = null;
+    setTimeout(() => {
+      const doc = document.documentElement.cloneNode(true);
+      for (const el of doc.querySelectorAll("script, link[rel=modulepreload]")) el.remove();
+      window.__benchSnapshot = "<!doctype html>" + doc.outerHTML.replace("</body>",
+        "<script>for (const s of document.querySelectorAll('.chat-scroll')) s.scrollTop = s.scrollHeight;</script></body>");
+    }, 0);`);
+  await app.waitInPage("return window.__benchSnapshot !== null;", "the page's markup", 600_000);
+  const html = await app.page("return window.__benchSnapshot;");
+  await app.page("window.__benchSnapshot = null;");
+  return html;
+}
 
 const progress = (text) => process.stderr.write(`  … ${text}\n`);
 
@@ -119,7 +129,7 @@ async function main() {
       throw new Error("the page has no garbage-collection hook (not a test build, or the extension did not load)");
     figures.start = await settled(app);
     progress(`at start ${mib(figures.start.total)}`);
-    figures.emptyHtml = await app.page(SNAPSHOT);
+    figures.emptyHtml = await snapshot(app);
     const began = Date.now();
     for (let i = 0; i < count; i++) {
       const content = longAnswer(i, bytes);
@@ -134,7 +144,7 @@ async function main() {
     figures.streamedMs = Date.now() - began;
     figures.after = await settled(app);
     progress(`after the answers ${mib(figures.after.total)}`);
-    figures.fullHtml = await app.page(SNAPSHOT);
+    figures.fullHtml = await snapshot(app);
     figures.others = otherWebKitProcesses([pid]).length;
     await click(app, ".threads-new", [".welcome-scroll", -1]);
     figures.newChat = await settled(app);
