@@ -300,6 +300,39 @@ describe("window and menu events", () => {
   });
 });
 
+describe("the update dialog outside the main screen", () => {
+  test("a check from the tray on the sign-in screen answers there and closes there", async () => {
+    const host = installFakeHost((name) => {
+      if (name === "plugin:updater|check") return null;
+      if (name === "plugin:app|version") return "0.2.0";
+      return null;
+    });
+    renderApp();
+    await screen.findByText("Connect this device");
+    await waitFor(() => expect(host.listeners.get("cv://menu")?.size).toBe(1));
+    act(() => host.emit("cv://menu", "check-updates"));
+    expect(await screen.findByText("You're on the latest version.")).toBeTruthy();
+    act(() => document.querySelector<HTMLButtonElement>(".update-actions .btn")!.click());
+    expect(document.querySelector(".update-dialog")).toBeNull();
+  });
+
+  test("an answer that arrives while the sign-in screen shows is not held back for the main screen", async () => {
+    let answer: (value: unknown) => void = () => {};
+    const host = installFakeHost((name) => {
+      if (name === "plugin:updater|check") return new Promise((resolve) => (answer = resolve));
+      return null;
+    });
+    renderApp();
+    await screen.findByText("Connect this device");
+    await waitFor(() => expect(host.listeners.get("cv://menu")?.size).toBe(1));
+    act(() => host.emit("cv://menu", "check-updates"));
+    // The dialog shows the check under way on the screen the user is on.
+    await waitFor(() => expect(document.querySelector(".update-dialog")).not.toBeNull());
+    await act(async () => answer({ rid: 1, version: "0.3.0", body: "" }));
+    expect(await screen.findByText("Update available")).toBeTruthy();
+  });
+});
+
 describe("store timing and shortcuts", () => {
   test("a burst of list changes is written once, 500 ms after the last", async () => {
     const list = [1, 2, 3].map((n) => ({ id: "t" + n, title: "T" + n, createdAt: n, updatedAt: n, agentId: "auto", modelId: "", messages: [] }));
