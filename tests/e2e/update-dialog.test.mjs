@@ -78,4 +78,21 @@ describe("update dialog", () => {
     assert.match(await exec(app, "return document.querySelector('.statusbar').textContent;"), /v0\.3\.0/);
     assert.match(await exec(app, "return document.querySelector('.sidebar').textContent;"), /Sebelum pembaruan/);
   });
+
+  it("a check from the title bar's menu on the sign-in screen shows its answer there", async () => {
+    service.updates.setRelease({ version: "0.3.0", notes: "Lebih cepat", file: nextBuild });
+    const app = await desktop.launchUnderDriver(desktop.newHome("update-sign-in"), {
+      extra: { CORVANE_UPDATE_ENDPOINT: `${service.url}/updates/latest.json`, CORVANE_UPDATE_PUBKEY: service.updates.publicKey },
+    });
+    await waitForCss(app, ".login-card");
+    await exec(app, "document.querySelector('.titlebar-menu-btn').click();");
+    await waitForCss(app, ".app-menu");
+    // The third entry: "Check for updates".
+    await exec(app, "document.querySelectorAll('.app-menu-item')[2].click();");
+    await waitForCss(app, ".update-dialog");
+    assert.match(await text(app, ".update-version"), /0\.2\.0 → 0\.3\.0/);
+    assert.ok(await exec(app, "return !!document.querySelector('.login-card');"), "still on the sign-in screen");
+    await exec(app, "document.querySelector('.update-actions .btn.ghost').click();");
+    await waitFor(async () => !(await exec(app, "return !!document.querySelector('.update-dialog');")), { what: "the dialog to close" });
+  });
 });

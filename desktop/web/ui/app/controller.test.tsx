@@ -293,10 +293,20 @@ describe("window and menu events", () => {
     act(() => host.emit("cv://save-now", null));
     expect(localStorage.getItem(threadsKey)).toBe("[]");
     await waitFor(() =>
-      expect(host.calls.filter((c) => c.name === "plugin:event|emit").map((c) => c.args)).toEqual([
+      expect(host.calls.filter((c) => c.name === "plugin:event|emit" && c.args?.event !== "cv://page-theme").map((c) => c.args)).toEqual([
         { event: "cv://saves-written", payload: null },
       ]),
     );
+  });
+
+  test("the host hears the page's theme at start and at every switch, for its window border", async () => {
+    const host = desktop(null);
+    localStorage.setItem("cv.theme", "light");
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    const told = () => host.calls.filter((c) => c.args?.event === "cv://page-theme").map((c) => [c.name, c.args?.payload]);
+    expect(told().at(-1)).toEqual(["plugin:event|emit", "light"]);
+    act(() => result.current.toggleTheme());
+    expect(told().at(-1)).toEqual(["plugin:event|emit", "dark"]);
   });
 });
 

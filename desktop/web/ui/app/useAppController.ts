@@ -50,7 +50,7 @@ import {
   removePref,
   writePref,
 } from "./preferences";
-import { saveNowEvent, savesWrittenEvent, subscribe } from "./window-events";
+import { saveNowEvent, savesWrittenEvent, subscribe, tellHostTheme } from "./window-events";
 
 /** Host commands fail with their error text itself; service calls with an error. */
 const failureText = (error: unknown) => (typeof error === "string" ? error : describeError(error));
@@ -145,6 +145,7 @@ export function useAppController(): AppController {
   useEffect(() => {
     writePref(prefKeys.theme, theme);
     applyTheme(theme);
+    tellHostTheme(theme);
   }, [theme]);
 
   const runSave = useCallback((list: Thread[]) => {
