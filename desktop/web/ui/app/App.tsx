@@ -141,7 +141,7 @@ function MainScreen({ c }: { c: AppController }) {
           </div>
         )}
         <div className="chat-area">
-          <ErrorBoundary className="chat-region">
+          <ErrorBoundary className="chat-region" resetKey={c.activeThreadId ?? ""}>
             <ChatView
               thread={c.activeThread}
               model={c.selectedModel}
@@ -175,7 +175,7 @@ function MainScreen({ c }: { c: AppController }) {
         </div>
       </main>
       {c.inspectorOpen && (
-        <ErrorBoundary className="inspector-region">
+        <ErrorBoundary className="inspector-region" resetKey={c.inspectorTab + " " + (c.activeThreadId ?? "")}>
           <aside className="inspector-region">
             <Inspector
               tab={c.inspectorTab}
