@@ -104,7 +104,8 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
       const top = el.scrollTop;
       const movedUp = top < lastTop.current;
       lastTop.current = top;
-      if (dragging && movedUp) pinned.current = false;
+      // Content that shrank clamps the position upwards too, but leaves it at the end.
+      if (dragging && movedUp && distanceToEnd(el) >= 1) pinned.current = false;
       else if ((dragging || downward) && !movedUp && distanceToEnd(el) < pinDistance) pinned.current = true;
     };
     el.addEventListener("wheel", onWheel, { passive: true });

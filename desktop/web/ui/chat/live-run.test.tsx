@@ -221,6 +221,26 @@ describe("following the bottom", () => {
     expect(el.scrollTop).toBe(el.scrollHeight - el.clientHeight);
   });
 
+  it("a wheel that scrolls a long box inside a message leaves the view following", () => {
+    const { el, grow } = streamingChat();
+    grow("a", 100);
+    const box = document.createElement("pre");
+    box.style.overflowY = "auto";
+    el.querySelector(".chat-column")!.append(box);
+    Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => 900 });
+    Object.defineProperty(box, "clientHeight", { configurable: true, get: () => 240 });
+    box.scrollTop = 300;
+    fireEvent.wheel(box, { deltaY: -100 });
+    grow("ab", 100);
+    expect(el.scrollTop).toBe(el.scrollHeight - el.clientHeight);
+    // At its top the box passes the wheel on to the view.
+    box.scrollTop = 0;
+    fireEvent.wheel(box, { deltaY: -100 });
+    const kept = el.scrollTop;
+    grow("abc", 100);
+    expect(el.scrollTop).toBe(kept);
+  });
+
   it("a scrollbar drag up unpins it even when a chunk renders before the scroll event", () => {
     const { el, scroll, grow } = streamingChat();
     grow("a", 100);
