@@ -84,7 +84,14 @@ describe("update dialog", () => {
     const app = await desktop.launchUnderDriver(desktop.newHome("update-sign-in"), {
       extra: { CORVANE_UPDATE_ENDPOINT: `${service.url}/updates/latest.json`, CORVANE_UPDATE_PUBKEY: service.updates.publicKey },
     });
-    await waitForCss(app, ".login-card");
+    // The keyring on this desktop's bus may hold the session of the test before: sign out of it.
+    const removed = await app.session.invoke("secret_delete", { key: "session" });
+    assert.ok(removed.ok, removed.error);
+    await exec(app, "window.__before = true; localStorage.clear(); location.reload();");
+    await waitFor(() => exec(app, "return !window.__before && !!document.querySelector('.login-card .login-action');"), {
+      timeoutMs: 30_000,
+      what: "the sign-in screen after the reload",
+    });
     await exec(app, "document.querySelector('.titlebar-menu-btn').click();");
     await waitForCss(app, ".app-menu");
     // The third entry: "Check for updates".
