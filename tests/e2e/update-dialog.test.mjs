@@ -96,7 +96,8 @@ describe("update dialog", () => {
     await waitForCss(app, ".app-menu");
     // The third entry: "Check for updates".
     await exec(app, "document.querySelectorAll('.app-menu-item')[2].click();");
-    await waitForCss(app, ".update-dialog");
+    // The dialog shows the check under way, then what it found.
+    await waitForCss(app, ".update-dialog .update-version");
     assert.match(await text(app, ".update-version"), /0\.2\.0 → 0\.3\.0/);
     assert.ok(await exec(app, "return !!document.querySelector('.login-card');"), "still on the sign-in screen");
     await exec(app, "document.querySelector('.update-actions .btn.ghost').click();");
