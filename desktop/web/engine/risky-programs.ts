@@ -55,6 +55,9 @@ family("changes system state", "reboot shutdown halt poweroff init telinit logof
 family("elevates", "sudo doas pkexec su runas chroot gsudo");
 family("runs code it is given", "eval alias unalias trap iex invoke-expression foreach-object % strace ltrace gdb lldb valgrind script expect at batch nsenter unshare systemd-run");
 family("sends or fetches over the network", "curl wget aria2c axel http https xh httpie lftp ftp tftp sftp scp ssh mosh telnet nc ncat netcat socat nslookup dig host drill delv whois gh hub glab svn hg bzr fossil iwr irm invoke-webrequest invoke-restmethod start-bitstransfer bitsadmin certutil curl.exe wget.exe rclone s3cmd aws gsutil az azcopy smbclient");
+family("runs code it is given", "forfiles pcalua cmstp msdt wsl parallel entr runuser sg newgrp firejail bwrap proot fakeroot faketime torsocks proxychains proxychains4 tsocks catchsegv numactl cpulimit prlimit systemd-inhibit dbus-launch xvfb-run sem daemonize start-stop-daemon vim vi nvim ex ed emacs nano sqlite3");
+family("moves or overwrites", "replace esentutl extrac32");
+family("sends or fetches over the network", "mail mailx sendmail mutt msmtp swaks lynx links w3m elinks websocat wscat grpcurl yt-dlp youtube-dl finger desktopimgdownldr docker podman kubectl helm terraform ansible ansible-playbook vagrant psql mysql mongo mongosh redis-cli xdg-open open explorer sensible-browser x-www-browser firefox chromium chromium-browser google-chrome msedge");
 family("runs what it fetches", "msiexec mshta regsvr32 rundll32 cscript wscript installutil regasm regsvcs odbcconf msxsl hh mmc npx pnpx bunx uvx pipx");
 
 // Interpreters that take inline code after one of these option letters.
@@ -302,6 +305,8 @@ function gitOutcome(args: readonly Word[]): Outcome {
   const rest = args.slice(i + 1);
   const vals = values(rest);
   const has = (...names: string[]) => vals.some((v) => names.includes(v));
+  if (vals.some((v) => /^--output(?:=|$)|^--open-files-in-pager|^-O/.test(v))) return waits("git writes a file or runs a pager");
+  if (sub === "bisect" && vals[0] === "run") return waits("git bisect runs a command");
   switch (sub) {
     case "status": case "diff": case "log": case "show": case "add": case "commit": case "blame": case "grep":
     case "ls-files": case "ls-tree": case "rev-parse": case "rev-list": case "describe": case "shortlog": case "cat-file":
@@ -386,7 +391,12 @@ function interpreterOutcome(call: ProgramCall, name: string, letters: string, ar
 
 function shellOutcome(call: ProgramCall, args: readonly Word[]): Outcome {
   if (call.stdinCode) return waits("piped into a shell");
+  let skipNext = false;
   for (const w of values(args)) {
+    if (skipNext) {
+      skipNext = false;
+      continue;
+    }
     if (w === "-" || w === "--") return waits("shell reads its input");
     if (!w.startsWith("-") && !w.startsWith("+")) return "runs";
     if (w.startsWith("--")) {
@@ -394,6 +404,7 @@ function shellOutcome(call: ProgramCall, args: readonly Word[]): Outcome {
       continue;
     }
     if (/[cs]/.test(w.slice(1))) return waits("shell runs a command line it is given");
+    if (/^[-+][oO]$/.test(w)) skipNext = true;
   }
   return "runs";
 }
@@ -422,7 +433,10 @@ function managerOutcome(name: string, args: readonly Word[]): Outcome {
     return first === undefined || readingVerbsOfManagers.has(first) || (verb !== undefined && readingVerbsOfManagers.has(verb)) ? "runs" : waits(name + " changes packages");
   }
   if (verb === undefined) return installsWithoutVerb.has(name) ? waits(name + " installs") : "runs";
-  if (table.has(verb.toLowerCase())) return waits(name + " " + verb);
+  // Options with values may stand before the verb (npm --prefix x install), so any
+  // word that is a verb counts.
+  const named = values(args).find((v) => table.has(v.toLowerCase()));
+  if (named !== undefined) return waits(name + " " + named);
   if (name === "go" && verb === "run" && values(args).some((v) => v.includes("@"))) return waits("go runs a fetched module");
   return "runs";
 }
@@ -492,9 +506,15 @@ function programOutcome(call: ProgramCall, name: string): Outcome {
     case "systemctl":
       return vals.find((v) => !v.startsWith("-"))?.match(/^(?:status|show|cat|help|is-\w+|list-[\w-]+)$/) ? "runs" : waits("changes services");
     case "openssl":
+      if (vals.includes("-out")) return waits("writes a file");
       return /^(?:s_client|s_server|s_time|ocsp)$/.test(vals[0] ?? "") ? waits("openssl talks to a host") : "runs";
-    case "ping":
-      return hasShort(args, "p") ? waits("sends data") : "runs";
+    case "ping": case "ping6": case "traceroute": case "tracert": case "mtr": case "arping":
+      // Data can leave in the name that is looked up or in the padding.
+      return hasShort(args, "p") || args.some((w) => w.dynamic) ? waits("sends data") : "runs";
+    case "make": case "ninja": case "gmake": case "mingw32-make": case "nmake":
+      return vals.includes("install") || vals.includes("uninstall") ? waits("installs into the system") : "runs";
+    case "cmake":
+      return vals.includes("--install") || (vals.includes("--target") && vals.includes("install")) ? waits("installs into the system") : "runs";
     case "rsync":
       return waits("rsync");
     case "export": case "declare": case "typeset": case "local": case "readonly": case "set":

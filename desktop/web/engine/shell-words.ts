@@ -65,13 +65,13 @@ export function readShell(text: string): ShellReading {
   };
 
   // Reads a list of commands up to the closing character (")" or "`"), or to the end.
-  function readList(close: string, depth: number): void {
+  function readList(close: string, depth: number, pipedStart = false): void {
     if (depth > maxDepth) {
       fail();
       i = n;
       return;
     }
-    let current: SimpleCommand = { words: [], redirects: [], pipedInto: false };
+    let current: SimpleCommand = { words: [], redirects: [], pipedInto: pipedStart };
     const finish = (pipedNext: boolean) => {
       if (current.words.length > 0 || current.redirects.length > 0) commands.push(current);
       current = { words: [], redirects: [], pipedInto: pipedNext };
@@ -216,15 +216,15 @@ export function readShell(text: string): ShellReading {
       if (blank(c) || (close === "`" && c === "`")) break;
       if (c === "<" || c === ">") {
         if (text[i + 1] === "(") {
-          // Process substitution: its commands are read as commands.
+          // Process substitution: its commands are read as commands; >(…) reads
+          // what is written into it.
           dynamic = true;
           i += 2;
-          readList(")", depth + 1);
+          readList(")", depth + 1, c === ">");
           continue;
         }
-        // Arrows and comparisons written in a word (=> -> >=) are text, not redirections.
-        const prev = i > start ? text[i - 1] : "";
-        if (c === ">" && (prev === "=" || prev === "-" || text[i + 1] === "=")) {
+        // A comparison written as >= is text, not a redirection.
+        if (c === ">" && text[i + 1] === "=") {
           value += c;
           i++;
           continue;
