@@ -32,12 +32,12 @@ export function isHiddenAt(text: string, i: number): boolean {
   return controlOrFormat.test(String.fromCodePoint(cp));
 }
 
+// The same set as one search, for whole file contents: controls but tab, line
+// feed and a carriage return before a line feed; format characters; fillers.
+const anyHidden = /[^\P{Cc}\t\n\r]|\r(?!\n)|[\p{Cf}\u034F\u115F\u1160\u3164\uFFA0\u2028\u2029]/u;
+
 export function hasHiddenCharacters(text: string): boolean {
-  for (let i = 0; i < text.length; i++) {
-    if (isHiddenAt(text, i)) return true;
-    if (text.codePointAt(i)! > 0xffff) i++;
-  }
-  return false;
+  return anyHidden.test(text);
 }
 
 export function codeName(cp: number): string {
