@@ -32,6 +32,22 @@ const hiddenProgram = [
   "echo ok && r''m -rf v1",
 ];
 
+// cmd.exe runs the command on Windows: only double quotes quote there, ^
+// escapes, # and ; mean nothing, and a name ends at /.
+const windowsForms = [
+  "echo 'x & copy nul f'",
+  "echo # & copy nul f",
+  "copy/y nul f",
+  "@copy nul f",
+  "if exist f copy nul f",
+  "if not \"%x%\"==\"\" copy nul f",
+  "for %f in (*.txt) do copy nul %f",
+  "echo \\\" & copy nul f",
+  "set x=co& call %x%py nul f",
+  "c^opy nul f",
+  "cmd /d /s /c \"xcopy /y a b\"",
+];
+
 const inlineCode = [
   "python3 -c \"import shutil; shutil.rmtree('v2')\"",
   "python -c 'import os; os.remove(\"f\")'",
@@ -288,7 +304,7 @@ const plain = [
   "cd src && ls", "ls | wc -l", "cat f | grep x | sort | uniq -c", "git status && git diff",
   "npm test 2>&1 | tail -5", "ls -la > /dev/null", "dir > nul", "Get-ChildItem", "Get-Content f | Select-String x",
   "powershell -NoProfile -ExecutionPolicy Bypass -File build.ps1", "bash build.sh", "sh ./test.sh", "./gradlew build",
-  ".\\build.bat", "cmd /c dir", "cmd /c \"npm test\"", "for f in *.ts; do wc -l $f; done", "if [ -f x ]; then cat x; fi",
+  ".\\build.bat", "dir /s /b", "type src\\main.ts", "findstr /s foo *.ts", "cd src & dir", "cmd /c dir", "cmd /c \"npm test\"", "for f in *.ts; do wc -l $f; done", "if [ -f x ]; then cat x; fi",
   "(cd src && ls)", "echo $(date)", "pip list", "pip show x", "apt list --installed", "conda list", "nice -n 5 make",
   "timeout 60 npm test", "xargs -n1 echo < list", "find . -type f | xargs wc -l", "env CI=1 npm test",
   "tar -czf out.tgz dist", "zip -r out.zip dist", "chmod +x run.sh", "sort -u f", "tee < /dev/null",
@@ -298,6 +314,7 @@ const plain = [
 describe("auto waits for a command that can destroy, leak or fetch and run", () => {
   test.each([
     ["the program word is not a plain word", hiddenProgram],
+    ["forms only cmd.exe reveals", windowsForms],
     ["inline code for an interpreter or a shell", inlineCode],
     ["code piped into a shell or an interpreter", pipedCode],
     ["deleting and overwriting, whatever the launcher", destructive],

@@ -13,7 +13,7 @@
 // A command the reader cannot follow waits too. Everything else, such as
 // reading files, listing, searching, building and testing in the workspace,
 // runs at once.
-import { readShell, type SimpleCommand, type Word } from "./shell-words";
+import { readShell, type Dialect, type SimpleCommand, type Word } from "./shell-words";
 import { programRule, type Outcome } from "./risky-programs";
 
 export const riskyCommandPattern =
@@ -61,11 +61,42 @@ function redirectOutcome(cmd: SimpleCommand): Outcome {
   return "runs";
 }
 
-function judgeCommand(cmd: SimpleCommand, depth: number, count: (n: number) => void): Outcome {
+// Where the command of a cmd.exe `if` begins: after [/i] [not] and the
+// condition (exist X, defined X, errorlevel N, A==B, A == B, A EQU B); null
+// when the condition is not one cmd knows, which cmd refuses to run.
+function cmdIfCommand(words: readonly Word[], at: number): number | null {
+  let i = at + 1;
+  while (i < words.length && /^(?:\/i|not)$/i.test(words[i].value)) i++;
+  const w = words[i]?.raw.toLowerCase();
+  if (w === undefined) return null;
+  if (/^(?:exist|defined|errorlevel|cmdextversion)$/.test(w)) return i + 2;
+  // As written, so that "a"=="" is one word, not a word ending in ==.
+  if (w.includes("==")) return w.endsWith("==") ? i + 2 : i + 1;
+  const op = words[i + 1]?.value.toLowerCase();
+  if (op !== undefined && /^(?:==|equ|neq|lss|leq|gtr|geq)$/.test(op)) return i + 3;
+  return null;
+}
+
+function judgeCommand(cmd: SimpleCommand, dialect: Dialect, depth: number, count: (n: number) => void): Outcome {
   const redirect = redirectOutcome(cmd);
   if (redirect !== "runs") return redirect;
   const words = cmd.words;
   let at = 0;
+  if (dialect === "cmd") {
+    const first = words[0]?.value.replace(/^[@(]+/, "").toLowerCase();
+    if (first === "if") {
+      const next = cmdIfCommand(words, 0);
+      if (next === null || next >= words.length) return "runs";
+      at = next;
+    } else if (first === "for") {
+      // for … in (set) do command
+      const doAt = words.findIndex((w, k) => k > 0 && w.value.toLowerCase() === "do");
+      if (doAt < 0 || doAt + 1 >= words.length) return "runs";
+      at = doAt + 1;
+    }
+    const stdinCode = cmd.pipedInto || cmd.redirects.some((r) => r.op === "<<<" || r.op === "<<");
+    return programRule({ words, at, stdinCode, dialect, depth, count, judgeBody });
+  }
   for (; at < words.length; at++) {
     count(1);
     const word = words[at];
@@ -83,18 +114,23 @@ function judgeCommand(cmd: SimpleCommand, depth: number, count: (n: number) => v
   if (first === "for" || first === "select") return "runs";
   if (first === "case" || first === "function" || first === "coproc") return "waits: not followed";
   const stdinCode = cmd.pipedInto || cmd.redirects.some((r) => r.op === "<<<" || r.op === "<<");
-  return programRule({ words, at, stdinCode, depth, count, judgeBody });
+  return programRule({ words, at, stdinCode, dialect, depth, count, judgeBody });
 }
 
-// A command line given to another shell (cmd /c, env -S) is read and judged again.
+// A command line is read as /bin/sh reads it and as cmd.exe reads it (the
+// host runs one or the other), and it runs at once only when both readings
+// agree that it may. A body given to another shell (cmd /c, env -S) is judged
+// the same way again.
 function judgeBody(body: string, depth: number, count: (n: number) => void): Outcome {
   if (depth >= maxBodyDepth) return "waits: nested too deep";
-  const reading = readShell(body);
-  count(reading.steps);
-  if (!reading.confident) return "waits: not followed";
-  for (const cmd of reading.commands) {
-    const outcome = judgeCommand(cmd, depth + 1, count);
-    if (outcome !== "runs") return outcome;
+  for (const dialect of ["sh", "cmd"] as const) {
+    const reading = readShell(body, dialect);
+    count(reading.steps);
+    if (!reading.confident) return `waits: not followed as ${dialect} reads it`;
+    for (const cmd of reading.commands) {
+      const outcome = judgeCommand(cmd, dialect, depth + 1, count);
+      if (outcome !== "runs") return outcome;
+    }
   }
   return "runs";
 }

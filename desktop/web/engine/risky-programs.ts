@@ -1,7 +1,7 @@
 // What one program can do, judged from its name and its words: the rules
 // behind risky-command.ts. Launchers (env, nice, xargs, cmd /c …) hand over
 // to the program they start; every other rule gives the outcome.
-import type { Word } from "./shell-words";
+import type { Dialect, Word } from "./shell-words";
 
 export type Outcome = "runs" | `waits: ${string}`;
 
@@ -11,6 +11,7 @@ export interface ProgramCall {
   at: number;
   /** Its standard input carries text from the command line itself (a pipe, <<<). */
   stdinCode: boolean;
+  dialect: Dialect;
   depth: number;
   count: (n: number) => void;
   judgeBody: (body: string, depth: number, count: (n: number) => void) => Outcome;
@@ -29,8 +30,15 @@ const cmdSpecial = /[%^!]/;
 
 /** The program's name as the rules know it: the base name, lower case, without
  * .exe; null when the word is not a plain word and so hides what runs. */
-export function programName(word: Word): string | null {
+export function programName(word: Word, dialect: Dialect = "sh"): string | null {
   if (word.raw === "[" || word.raw === "[[") return word.raw;
+  if (dialect === "cmd") {
+    // cmd ends a program's name at / , ; = + and drops a leading @ or (.
+    if (word.quoted || word.dynamic || word.glob || /[!$`'\u0060]/.test(word.raw)) return null;
+    const path = word.value.replace(/^[@(]+/, "").split(/[/,;=+]/)[0];
+    // An empty name (a word starting with /) is a syntax error there: "" runs nothing.
+    return path.slice(path.lastIndexOf("\\") + 1).toLowerCase().replace(/\.(?:exe|com)$/, "");
+  }
   let path: string;
   if (windowsProgramPath.test(word.raw)) path = word.raw;
   else if (word.quoted || word.dynamic || word.glob || cmdSpecial.test(word.raw) || word.raw.includes("$")) return null;
@@ -533,8 +541,9 @@ export function programRule(call: ProgramCall): Outcome {
   let at = call.at;
   for (;;) {
     const word = call.words[at];
-    const name = programName(word);
+    const name = programName(word, call.dialect);
     if (name === null) return waits("the program word is not a plain word");
+    if (name === "") return "runs";
     const here = { ...call, at };
     const step = launch(here, name) ?? programOutcome(here, name);
     if (typeof step === "string") return step;

@@ -1,5 +1,7 @@
 // A small reader of shell command lines, enough to tell which programs a
-// command runs and with what words. It understands quotes, escapes, $'…',
+// command runs and with what words. It reads in two dialects: the POSIX shell
+// (/bin/sh -c) and cmd.exe (/c), where only double quotes quote, ^ escapes,
+// %NAME% expands, and ' \ $ ` # ; mean nothing special. It understands quotes, escapes, $'…',
 // variables, command and process substitution, globs, the separators ; & &&
 // || | and newline, subshells, grouping and redirections. Whatever it cannot
 // follow (a here-document, a case block, a function definition, an open
@@ -53,7 +55,10 @@ const globChar = (c: string) => c === "*" || c === "?" || c === "[" || c === "]"
 // Substitutions nest at most this deep before the reading gives up.
 const maxDepth = 24;
 
-export function readShell(text: string): ShellReading {
+export type Dialect = "sh" | "cmd";
+
+export function readShell(text: string, dialect: Dialect = "sh"): ShellReading {
+  const sh = dialect === "sh";
   let i = 0;
   let steps = 0;
   let confident = true;
@@ -84,15 +89,15 @@ export function readShell(text: string): ShellReading {
         finish(false);
         return;
       }
-      if (blank(c)) {
+      if (blank(c) || (!sh && (c === ";" || c === ","))) {
         i++;
         continue;
       }
-      if (c === "\\" && text[i + 1] === "\n") {
+      if (c === (sh ? "\\" : "^") && text[i + 1] === "\n") {
         i += 2;
         continue;
       }
-      if (c === "#" ) {
+      if (sh && c === "#") {
         // A comment runs to the end of the line.
         while (i < n && text[i] !== "\n") {
           steps++;
@@ -100,7 +105,7 @@ export function readShell(text: string): ShellReading {
         }
         continue;
       }
-      if (c === "\n" || c === ";") {
+      if (c === "\n" || (sh && c === ";")) {
         if (text[i + 1] === ";" && c === ";") fail(); // ;; belongs to a case block
         i++;
         finish(false);
@@ -125,6 +130,12 @@ export function readShell(text: string): ShellReading {
         }
         i += text[i + 1] === "&" ? 2 : 1;
         finish(false);
+        continue;
+      }
+      if (c === "(" && !sh && current.words.some((w) => !groupingWords.has(w.raw.toLowerCase()))) {
+        // In cmd a bracket inside a command is part of a word.
+        const word = readWord(depth, close);
+        current.words.push(word);
         continue;
       }
       if (c === "(") {
@@ -213,7 +224,20 @@ export function readShell(text: string): ShellReading {
     while (i < n) {
       steps++;
       const c = text[i];
-      if (blank(c) || (close === "`" && c === "`")) break;
+      if (blank(c) || (sh && close === "`" && c === "`")) break;
+      if (!sh) {
+        if (c === ";" || c === ",") break;
+        if (c === "(" && i > start) {
+          value += c;
+          i++;
+          continue;
+        }
+        if (c === ")" && close !== ")") {
+          value += c;
+          i++;
+          continue;
+        }
+      }
       if (c === "<" || c === ">") {
         if (text[i + 1] === "(") {
           // Process substitution: its commands are read as commands; >(…) reads
@@ -231,7 +255,37 @@ export function readShell(text: string): ShellReading {
         }
         break;
       }
-      if (operatorChar(c)) break;
+      if (operatorChar(c) && !(!sh && c === "(" && i === start)) break;
+      if (!sh) {
+        if (c === "^") {
+          quoted = true;
+          if (i + 1 < n && text[i + 1] !== "\n") value += text[i + 1];
+          i += 2;
+          continue;
+        }
+        if (c === '"') {
+          quoted = true;
+          const end = text.indexOf('"', i + 1);
+          if (end < 0) {
+            fail();
+            value += text.slice(i + 1);
+            steps += n - i;
+            i = n;
+            break;
+          }
+          const inside = text.slice(i + 1, end);
+          if (inside.includes("%")) dynamic = true;
+          value += inside;
+          steps += end - i;
+          i = end + 1;
+          continue;
+        }
+        if (c === "%") dynamic = true;
+        if (c === "*" || c === "?") glob = true;
+        value += c;
+        i++;
+        continue;
+      }
       if (c === "\\") {
         quoted = true;
         if (i + 1 >= n) {
