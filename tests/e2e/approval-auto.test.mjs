@@ -21,7 +21,11 @@ let waitInPage;
 let send;
 let waitIdle;
 
+// The picture is taken once the box is in view and the view has stopped gliding; the
+// marks' glyphs may come from a fallback font that a busy machine takes a while to load.
 async function screenshot(name) {
+  await page(`document.querySelector(".approval-box")?.scrollIntoView({ block: "center" });`);
+  await new Promise((resolve) => setTimeout(resolve, 3000));
   const png = await app.session.cmd("GET", "/screenshot");
   mkdirSync(SHOTS, { recursive: true });
   writeFileSync(join(SHOTS, name), Buffer.from(png, "base64"));
