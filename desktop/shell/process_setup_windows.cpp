@@ -4,8 +4,9 @@
 #include "process_control.h"
 #include "quit_handshake.h"
 
-#include <windows.h>
+// wx first: it brings winsock2.h, which must come before windows.h.
 #include <wx/app.h>
+#include <windows.h>
 
 #include <atomic>
 

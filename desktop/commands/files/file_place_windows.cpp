@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "files/file_io_handle_windows.h"
@@ -133,6 +136,21 @@ bool open_slot(FilePlace::Native& native, const std::string& full) {
   return true;
 }
 
+// Test builds: with CORVANE_TEST_PLACE_HANDSHAKE naming a folder, a look-up beneath a root
+// stops between judging the path and opening it: it makes "checked" there and goes on once
+// "go" exists, so the Wine suite can swap a folder for a link in between.
+void pause_for_swap_test() {
+#ifdef CV_TEST_BUILD
+  const char* folder = std::getenv("CORVANE_TEST_PLACE_HANDSHAKE");
+  if (!folder || !*folder) return;
+  const std::wstring checked = wide_from_utf8(join_path(folder, "checked"));
+  const std::wstring go = wide_from_utf8(join_path(folder, "go"));
+  CloseHandle(CreateFileW(checked.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  for (int i = 0; i < 3000 && GetFileAttributesW(go.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+#endif
+}
+
 std::string slot_path(const FilePlace::Native& native) {
   std::string path = native.path;
   for (const auto& m : native.missing) path = join_path(path, m);
@@ -159,6 +177,7 @@ FilePlace place_file(const std::string& path, const std::optional<std::string>& 
     }
     return out;
   }
+  pause_for_swap_test();
   RealPath real_root = real_path(*root);
   native.real_root = std::move(real_root.path);
   const bool inside = real_root.error == 0 &&
