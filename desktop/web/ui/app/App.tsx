@@ -142,7 +142,7 @@ function MainScreen({ c }: { c: AppController }) {
           </div>
         )}
         <div className="chat-area">
-          <ErrorBoundary className="chat-region">
+          <ErrorBoundary className="chat-region" resetKey={c.activeThreadId ?? ""}>
             <ChatView
               thread={c.activeThread}
               model={c.selectedModel}
@@ -176,7 +176,7 @@ function MainScreen({ c }: { c: AppController }) {
         </div>
       </main>
       {c.inspectorOpen && (
-        <ErrorBoundary className="inspector-region">
+        <ErrorBoundary className="inspector-region" resetKey={c.inspectorTab + " " + (c.activeThreadId ?? "")}>
           <aside className="inspector-region">
             <Inspector
               tab={c.inspectorTab}

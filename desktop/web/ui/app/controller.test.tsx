@@ -375,6 +375,49 @@ describe("damaged storage", () => {
   });
 });
 
+describe("failing parts", () => {
+  test("a part that failed on one malformed answer draws again once another conversation or tab is shown", async () => {
+    const now = Date.now();
+    const answer = (id: string, extra: object) => ({ id, role: "assistant", content: "answer " + id, createdAt: now, agentId: "auto", modelId: "", ...extra });
+    const question = (id: string, text: string) => ({ id, role: "user", content: text, createdAt: now, agentId: "auto", modelId: "" });
+    // A subagent title stored as an object cannot be drawn, in the chat nor in the tasks tab.
+    const bad = answer("bad-a", {
+      route: { primary: "research", reason: "r" },
+      subagents: [{ id: "s", title: { text: "x" }, focus: "f", status: "done" }],
+    });
+    const thread = (id: string, title: string, messages: object[]) => ({ id, title, createdAt: now, updatedAt: now, agentId: "auto", modelId: "", messages });
+    localStorage.setItem(
+      threadsKey,
+      JSON.stringify([thread("bad", "Broken", [question("bad-q", "first"), bad]), thread("good", "Fine", [question("good-q", "hello good"), answer("good-a", {})])]),
+    );
+    localStorage.setItem("cv.activeThread", "bad");
+    const width = Object.getOwnPropertyDescriptor(window, "innerWidth");
+    Object.defineProperty(window, "innerWidth", { value: 1400, configurable: true });
+    const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
+    storeSession(service.control.seedSession());
+    // Room for a slow, busy machine: the verdict never depends on its speed.
+    const slow = { timeout: 15_000 };
+    try {
+      renderApp();
+      const failed = (region: string) => document.querySelector(".failure-text." + region) !== null;
+      await waitFor(() => expect(failed("chat-region") && failed("inspector-region")).toBe(true), slow);
+
+      act(() => screen.getByText("Fine", { selector: ".thread-title" }).click());
+      expect(await screen.findByText("hello good", {}, slow)).toBeTruthy();
+      expect([failed("chat-region"), failed("inspector-region")]).toEqual([false, false]);
+
+      act(() => screen.getByText("Broken", { selector: ".thread-title" }).click());
+      await waitFor(() => expect(failed("chat-region") && failed("inspector-region")).toBe(true), slow);
+      act(() => screen.getByRole("button", { name: "Skills" }).click());
+      expect(await screen.findByRole("tab", { name: "Skills", selected: true }, slow)).toBeTruthy();
+      expect([failed("chat-region"), failed("inspector-region")]).toEqual([true, false]);
+    } finally {
+      if (width) Object.defineProperty(window, "innerWidth", width);
+      quiet.mockRestore();
+    }
+  }, 60_000);
+});
+
 describe("a full store", () => {
   test("older data is dropped to make the save fit, with one notice for the session", async () => {
     const { installQuotaStorage } = await import("../testing/quota-storage");
@@ -403,6 +446,50 @@ describe("a full store", () => {
       expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["new"]);
       expect(result.current.storageNotice).toBe("Local storage is full: older chat data was dropped so the latest changes stay saved.");
       expect(result.current.threads).toHaveLength(2);
+    } finally {
+      if (original) Object.defineProperty(window, "localStorage", original);
+    }
+  });
+
+  test("a conversation too large to store alone stays in memory, the others are stored, and the notice names it", async () => {
+    const { installQuotaStorage } = await import("../testing/quota-storage");
+    const now = Date.now();
+    const chat = (id: string, title: string, at: number, size: number): Thread => ({
+      id,
+      title,
+      createdAt: at,
+      updatedAt: at,
+      agentId: "auto",
+      modelId: "",
+      messages: [
+        {
+          id: id + "-m",
+          role: "user",
+          content: "read these",
+          createdAt: at,
+          agentId: "auto",
+          modelId: "",
+          attachments: [{ kind: "text", id: id + "-a", name: "notes.txt", path: "notes.txt", content: "x".repeat(size) }],
+        },
+      ],
+    });
+    const quota = installQuotaStorage(100_000);
+    quota.setItem("cv.lang", "en");
+    quota.setItem(threadsKey, JSON.stringify([chat("huge", "Trip notes", now, 9000), chat("a", "A", now - 1, 100), chat("b", "B", now - 2, 100)]));
+    quota.limit = 6000;
+    const original = Object.getOwnPropertyDescriptor(window, "localStorage");
+    Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
+    try {
+      vi.useFakeTimers();
+      const { result } = renderHook(() => useAppController(), { wrapper });
+      act(() => vi.advanceTimersByTime(500));
+      expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a", "b"]);
+      expect(result.current.threads.map((t) => t.id)).toEqual(["huge", "a", "b"]);
+      expect(result.current.storageNotice).toBe("Too large to save on this device: \u201cTrip notes\u201d. Kept only until the app closes.");
+      act(() => result.current.deleteThread("huge"));
+      act(() => vi.advanceTimersByTime(500));
+      expect(result.current.storageNotice).toBe("");
+      expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a", "b"]);
     } finally {
       if (original) Object.defineProperty(window, "localStorage", original);
     }

@@ -41,6 +41,7 @@ import {
   type SaveLoss,
   type SaveSession,
 } from "./thread-store";
+import { storageNoticeText } from "./storage-notice";
 import {
   applyTheme,
   prefKeys,
@@ -57,12 +58,6 @@ const failureText = (error: unknown) => (typeof error === "string" ? error : des
 
 const emptyUser: SessionUser = { id: "", email: "", name: null };
 const agentId: WorkModeId = "auto";
-
-const lossKeys: Record<Exclude<SaveLoss, "">, string> = {
-  shed: "store.shed",
-  "shed-no-backup": "store.shedNoBackup",
-  "no-backup": "store.noBackup",
-};
 
 function initialState() {
   const stored = readStoredThreads();
@@ -85,7 +80,8 @@ export function useAppController(): AppController {
   const [models, setModels] = useState<ModelEntry[]>([]);
   const [notice, setNotice] = useState("");
   const [banner, setBanner] = useState("");
-  const [storageLoss, setStorageLoss] = useState<string>("");
+  const [storageLoss, setStorageLoss] = useState<SaveLoss>("");
+  const [unsavedIds, setUnsavedIds] = useState<string[]>([]);
 
   const [threads, setThreads] = useState<Thread[]>(initial.threads);
   const [activeThreadId, setActiveThreadId] = useState<string | null>(initial.prefs.activeThreadId);
@@ -148,10 +144,11 @@ export function useAppController(): AppController {
   }, [theme]);
 
   const runSave = useCallback((list: Thread[]) => {
-    const loss = saveThreads(list, initial.saveSession);
+    const { loss, unsaved } = saveThreads(list, initial.saveSession);
+    setUnsavedIds((current) => (current.join("\n") === unsaved.join("\n") ? current : unsaved));
     if (loss && !lossShownRef.current) {
       lossShownRef.current = true;
-      setStorageLoss(lossKeys[loss]);
+      setStorageLoss(loss);
     }
   }, [initial]);
 
@@ -486,7 +483,7 @@ export function useAppController(): AppController {
     selectedModel,
     notice,
     banner,
-    storageNotice: storageLoss ? t(storageLoss) : "",
+    storageNotice: storageNoticeText(unsavedIds, storageLoss, threads, t),
     threads,
     activeThreadId,
     activeThread,

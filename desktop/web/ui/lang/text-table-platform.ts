@@ -27,5 +27,9 @@ export const storeTexts: Readonly<Record<string, TextPair>> = {
     "Daftar percakapan yang tak terbaca tidak muat untuk disalin sebelum ditimpa.",
     "The unreadable chat list did not fit to be copied aside before it was replaced.",
   ],
+  "store.tooLarge": [
+    "Terlalu besar untuk disimpan di perangkat ini: {titles}. Hanya tersedia sampai aplikasi ditutup.",
+    "Too large to save on this device: {titles}. Kept only until the app closes.",
+  ],
   "app.failure": ["Bagian ini gagal ditampilkan.", "This part could not be shown."],
 };
