@@ -109,3 +109,21 @@ it("no script or build file lets npx fetch a package", () => {
     }
   }
 });
+
+it("the update key is a build option: a 152-character key is compiled in, anything else stops the configuration", async () => {
+  const key = Buffer.from("untrusted comment: minisign public key 0123456789ABCDEF\n" + "R".repeat(56) + "\n").toString("base64");
+  assert.equal(key.length, 152);
+  const keyed = join(scratch, "keyed");
+  const ok = await run("cmake", ["-S", REPO_ROOT, "-B", keyed, "-DCV_COMMANDS_ONLY=ON", `-DCV_UPDATE_PUBLIC_KEY=${key}`], { timeoutMs: 120_000 });
+  assert.equal(ok.code, 0, ok.stderr);
+  assert.match(readFileSync(join(keyed, "desktop/config/generated/update_key.h"), "utf8"), new RegExp(`kUpdatePublicKey = "${key.replace(/[+/]/g, "\\$&")}";`));
+  const keyless = join(scratch, "keyless");
+  assert.equal((await run("cmake", ["-S", REPO_ROOT, "-B", keyless, "-DCV_COMMANDS_ONLY=ON"], { timeoutMs: 120_000 })).code, 0);
+  assert.match(readFileSync(join(keyless, "desktop/config/generated/update_key.h"), "utf8"), /kUpdatePublicKey = "";/);
+  for (const bad of [key.slice(1), key.slice(0, 150) + "\"x"]) {
+    const r = await run("cmake", ["-S", REPO_ROOT, "-B", join(scratch, "bad-key"), "-DCV_COMMANDS_ONLY=ON", `-DCV_UPDATE_PUBLIC_KEY=${bad}`], { timeoutMs: 120_000 });
+    assert.notEqual(r.code, 0, bad);
+    assert.match(r.stderr, /CV_UPDATE_PUBLIC_KEY/);
+    rmSync(join(scratch, "bad-key"), { recursive: true, force: true });
+  }
+});
