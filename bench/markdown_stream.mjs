@@ -4,6 +4,10 @@
 // and the last tenth, and how many blocks were parsed and rendered per chunk. Prints numbers
 // only; it asserts nothing.
 //   node bench/markdown_stream.mjs [--bytes N] [--chunks N] [--runs N]
+//   node bench/markdown_stream.mjs --case all|NAME [--chunks N] [--timeout SECONDS]
+// With --case it streams the answers that make Markdown parsers work superlinearly
+// (desktop/web/bench/pathological-answers.ts) instead, and prints for each the
+// time, the slowest chunk and the browser's PSS with the answer on the page.
 import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { extname, join, normalize } from "node:path";
@@ -19,6 +23,8 @@ const { values: opts } = parseArgs({
     runs: { type: "string", default: "3" },
     answers: { type: "string", default: "1" },
     "idle-seconds": { type: "string", default: "3" },
+    case: { type: "string" },
+    timeout: { type: "string", default: "300" },
   },
 });
 const root = new URL("..", import.meta.url).pathname;
@@ -80,18 +86,21 @@ function serve(onResult) {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-async function oneRun(display, home) {
+async function oneRun(display, home, caseName) {
   let settle;
   const result = new Promise((resolve) => (settle = resolve));
   const server = await serve(settle);
-  const url = `http://127.0.0.1:${server.address().port}/bench/markdown-stream.html?bytes=${opts.bytes}&chunks=${opts.chunks}&answers=${opts.answers}`;
+  const query = `bytes=${opts.bytes}&chunks=${opts.chunks}&answers=${opts.answers}` + (caseName ? `&case=${encodeURIComponent(caseName)}` : "");
+  const url = `http://127.0.0.1:${server.address().port}/bench/markdown-stream.html?${query}`;
   const child = spawn(MINIBROWSER, [url], {
     env: { ...process.env, DISPLAY: display, HOME: home, XDG_RUNTIME_DIR: home, NO_AT_BRIDGE: "1" },
     stdio: "ignore",
   });
-  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("no result within 5 minutes")), 300_000));
+  const limit = Number(opts.timeout) * 1000;
+  const timeout = new Promise((resolve) => setTimeout(() => resolve({ ok: false, timedOut: true, pss: pssKiB(child.pid) }), limit));
   try {
     const answer = await Promise.race([result, timeout]);
+    if (answer.timedOut) return answer;
     await new Promise((resolve) => setTimeout(resolve, Number(opts["idle-seconds"]) * 1000));
     answer.pss = pssKiB(child.pid);
     return answer;
@@ -117,6 +126,14 @@ async function main() {
   const home = join(out, "home");
   mkdirSync(home, { recursive: true });
   console.log(`Markdown streaming in ${MINIBROWSER.split("/").slice(-2).join("/")} on Xvfb ${xvfb.display}`);
+  if (opts.case) {
+    try {
+      await pathologicalCases(xvfb.display, home);
+    } finally {
+      await xvfb.stop();
+    }
+    return;
+  }
   console.log(`  answer ${opts.bytes} bytes in ${opts.chunks} chunks, ${opts.runs} runs\n`);
   try {
     for (let i = 0; i < Number(opts.runs); i++) {
@@ -138,6 +155,29 @@ async function main() {
     }
   } finally {
     await xvfb.stop();
+  }
+}
+
+// Names of the pathological answers, read from their module's source.
+function caseNames() {
+  const source = readFileSync(join(web, "bench/pathological-answers.ts"), "utf8");
+  const table = source.slice(source.indexOf("pathologicalAnswers"));
+  return [...table.slice(0, table.indexOf("};")).matchAll(/^  "([^"]+)":/gm)].map((m) => m[1]);
+}
+
+async function pathologicalCases(display, home) {
+  const names = opts.case === "all" ? caseNames() : [opts.case];
+  console.log(`  ${opts.chunks === "1" ? "each answer rendered whole" : `each answer in ${opts.chunks} chunks`}; limit ${opts.timeout} s\n`);
+  console.log("  case                          total ms   slowest chunk ms   PSS MiB (answer on the page)");
+  for (const name of names) {
+    const answer = await oneRun(display, home, name);
+    const pss = (answer.pss / 1024).toFixed(0);
+    if (answer.timedOut) console.log(`  ${name.padEnd(28)} > ${opts.timeout} s`.padEnd(62) + `${pss} (at the limit)`);
+    else if (!answer.ok) console.log(`  ${name.padEnd(28)} failed in the page: ${answer.error}`);
+    else {
+      const f = answer.figures;
+      console.log(`  ${name.padEnd(28)}${f.totalMs.toFixed(0).padStart(10)}${f.maxChunkMs.toFixed(0).padStart(19)}   ${pss}`);
+    }
   }
 }
 

@@ -2,11 +2,13 @@
 // to the loopback server that served it.
 import "../ui/markdown/markdown.css";
 import { runStreamBench } from "./stream-driver";
+import { pathologicalAnswers } from "./pathological-answers";
 
 const params = new URLSearchParams(location.search);
 const bytes = Number(params.get("bytes") ?? 100_000);
 const chunks = Number(params.get("chunks") ?? 2000);
 const answers = Number(params.get("answers") ?? 1);
+const caseName = params.get("case");
 // Give the first paint a moment so start-up work does not land on the first chunks.
 setTimeout(() => {
   let body: string;
@@ -16,7 +18,8 @@ setTimeout(() => {
     document.body.appendChild(warm);
     runStreamBench(warm, 20_000, 400);
     warm.remove();
-    const figures = runStreamBench(document.getElementById("answer")!, bytes, chunks);
+    const answer = caseName ? pathologicalAnswers[caseName]() : undefined;
+    const figures = runStreamBench(document.getElementById("answer")!, bytes, chunks, !caseName, answer);
     // Further answers stay on the page, as a conversation keeps them.
     for (let i = 1; i < answers; i++) {
       const next = document.createElement("div");

@@ -15,13 +15,14 @@ export interface StreamFigures {
   parsedPerChunk: { mean: number; max: number };
   renderedPerChunk: { mean: number; max: number };
   totalMs: number;
+  maxChunkMs: number;
 }
 
 const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
 
-/** `unmount` false leaves the last render in place. */
-export function runStreamBench(container: HTMLElement, bytes = 100_000, chunks = 2000, unmount = true): StreamFigures {
-  const text = streamAnswer(bytes);
+/** `unmount` false leaves the last render in place; `answer` replaces the generated answer. */
+export function runStreamBench(container: HTMLElement, bytes = 100_000, chunks = 2000, unmount = true, answer?: string): StreamFigures {
+  const text = answer ?? streamAnswer(bytes);
   const ends = chunkEnds(text.length, chunks);
   const root = createRoot(container);
   const times: number[] = [];
@@ -51,5 +52,6 @@ export function runStreamBench(container: HTMLElement, bytes = 100_000, chunks =
     parsedPerChunk: { mean: mean(parsed), max: Math.max(...parsed) },
     renderedPerChunk: { mean: mean(rendered), max: Math.max(...rendered) },
     totalMs,
+    maxChunkMs: Math.max(...times),
   };
 }

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { StrictMode, type ReactNode } from "react";
 import { act, cleanup, render, renderHook, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { startFakeService, type FakeService } from "../../../../tests/fake-service/index.js";
 import type { DeviceSession, Thread } from "../../engine/types";
@@ -356,6 +357,46 @@ describe("store timing and shortcuts", () => {
     expect(localStorage.getItem("cv.lang")).toBe("id");
     expect(screen.getByText("Hubungkan perangkat ini")).toBeTruthy();
   });
+});
+
+describe("stacked overlays", () => {
+  test("Escape closes only the overlay on top: a confirm, the update dialog or the palette over the settings", async () => {
+    const session = service.control.seedSession();
+    installFakeHost((name) => {
+      if (name === "secret_get") return serializeSession(session);
+      if (name === "list_skills") return [];
+      return null; // the update check finds nothing newer
+    });
+    const user = userEvent.setup();
+    const slow = { timeout: 15_000 };
+    renderApp();
+    await screen.findByRole("button", { name: "Skills" }, slow);
+    const shown = () =>
+      [...document.querySelectorAll("[role=dialog], .palette")].map((el) =>
+        el.classList.contains("palette") ? "palette" : el.getAttribute("aria-labelledby"),
+      );
+
+    await user.keyboard("{Control>},{/Control}");
+    expect(shown()).toEqual(["cv-settings-title"]);
+
+    await user.click(screen.getByRole("button", { name: "Delete all chats" }));
+    expect(shown()).toEqual(["cv-settings-title", "cv-dialog-title"]);
+    await user.keyboard("{Escape}");
+    expect(shown()).toEqual(["cv-settings-title"]);
+
+    await user.click(screen.getByRole("button", { name: "Check for updates" }));
+    await waitFor(() => expect(shown()).toEqual(["cv-settings-title", "cv-update-title"]), slow);
+    await user.keyboard("{Escape}");
+    expect(shown()).toEqual(["cv-settings-title"]);
+
+    await user.keyboard("{Control>}k{/Control}");
+    expect(shown()).toEqual(["cv-settings-title", "palette"]);
+    await user.keyboard("{Escape}");
+    expect(shown()).toEqual(["cv-settings-title"]);
+
+    await user.keyboard("{Escape}");
+    expect(shown()).toEqual([]);
+  }, 60_000);
 });
 
 describe("damaged storage", () => {

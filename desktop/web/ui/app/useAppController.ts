@@ -52,6 +52,7 @@ import {
   writePref,
 } from "./preferences";
 import { saveNowEvent, savesWrittenEvent, subscribe } from "./window-events";
+import { claimEscape, overlayShown } from "../dialogs/overlay-escape";
 
 /** Host commands fail with their error text itself; service calls with an error. */
 const failureText = (error: unknown) => (typeof error === "string" ? error : describeError(error));
@@ -559,8 +560,13 @@ export function useAppController(): AppController {
         event.preventDefault();
         c.setSettingsOpen(true);
       } else if (event.key === "Escape") {
-        c.setPaletteOpen(false);
-        c.setSettingsOpen(false);
+        // Only the overlay on top closes: a confirm or the update dialog over
+        // the settings answers the key itself and leaves the settings open.
+        if (!overlayShown()) {
+          c.setPaletteOpen(false);
+          c.setSettingsOpen(false);
+        } else if (claimEscape(event, "palette")) c.setPaletteOpen(false);
+        else if (claimEscape(event, "settings")) c.setSettingsOpen(false);
       }
     };
     window.addEventListener("keydown", onKey);

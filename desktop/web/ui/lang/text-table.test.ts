@@ -2,6 +2,7 @@ import { afterEach, describe, expect, test } from "vitest";
 import { translations } from "./text-table";
 import { approvalTexts } from "./text-table-tools";
 import { storeTexts } from "./text-table-platform";
+import { answerTexts } from "./text-table-answers";
 import { setCurrentLang, translate, translateCurrent } from "./translate";
 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
@@ -22,6 +23,15 @@ describe("text table", () => {
       "Too large to save on this device: \u201cA\u201d. Kept only until the app closes.",
     );
     for (const [key, [id, en]] of Object.entries(storeTexts)) {
+      expect(key in translations, key).toBe(false);
+      expect(id.trim() !== "" && en.trim() !== "", key).toBe(true);
+      expect(placeholders(id), key).toEqual(placeholders(en));
+    }
+  });
+
+  test("the answer body's texts are found too, in both languages with the same placeholders", () => {
+    expect(translate("en", "chat.imageBlocked", { host: "a.test" })).toBe("Image from a.test: click to load");
+    for (const [key, [id, en]] of Object.entries(answerTexts)) {
       expect(key in translations, key).toBe(false);
       expect(id.trim() !== "" && en.trim() !== "", key).toBe(true);
       expect(placeholders(id), key).toEqual(placeholders(en));

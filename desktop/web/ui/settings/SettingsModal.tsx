@@ -162,7 +162,7 @@ export function SettingsModal(p: SettingsModalProps) {
   };
 
   return (
-    <div className="modal-backdrop" onMouseDown={p.onClose}>
+    <div className="modal-backdrop" data-overlay="settings" onMouseDown={p.onClose}>
       <div className="modal settings-modal" role="dialog" aria-modal="true" aria-labelledby="cv-settings-title" onMouseDown={keepInside}>
         <div className="modal-head">
           <div>
