@@ -87,6 +87,8 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
        [](MainWindow& w, const Json& a, const ReplyFn& r) {
          const std::string event = string_arg(a, "event");
          if (event == kSavesWrittenEvent) page_saves_written();
+         if (event == kPageThemeEvent && a.is_object() && a.contains("payload") && a["payload"].is_string())
+           w.follow_page_theme(a["payload"].get<std::string>());
          w.bridge().emit(event, a.is_object() && a.contains("payload") ? a["payload"] : Json());
          ok(r);
        }},

@@ -308,6 +308,7 @@ const plain = [
   "(cd src && ls)", "echo $(date)", "pip list", "pip show x", "apt list --installed", "conda list", "nice -n 5 make",
   "timeout 60 npm test", "xargs -n1 echo < list", "find . -type f | xargs wc -l", "env CI=1 npm test",
   "tar -czf out.tgz dist", "zip -r out.zip dist", "chmod +x run.sh", "sort -u f", "tee < /dev/null",
+  "grep -E 'a|b' f", "git log --pretty='%h %s'", 'git log --pretty="%h %s" -5', "git commit -m 'fix: it works'",
   "ping -c 1 localhost", "openssl version", "systemctl status x", "crontab -l", "reg query HKCU\\x",
 ];
 

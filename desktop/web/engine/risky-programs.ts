@@ -34,7 +34,7 @@ export function programName(word: Word, dialect: Dialect = "sh"): string | null 
   if (word.raw === "[" || word.raw === "[[") return word.raw;
   if (dialect === "cmd") {
     // cmd ends a program's name at / , ; = + and drops a leading @ or (.
-    if (word.quoted || word.dynamic || word.glob || /[!$`'\u0060]/.test(word.raw)) return null;
+    if (word.quoted || word.dynamic || word.glob || /[%!]/.test(word.raw)) return null;
     const path = word.value.replace(/^[@(]+/, "").split(/[/,;=+]/)[0];
     // An empty name (a word starting with /) is a syntax error there: "" runs nothing.
     return path.slice(path.lastIndexOf("\\") + 1).toLowerCase().replace(/\.(?:exe|com)$/, "");

@@ -52,6 +52,9 @@ const operatorChar = (c: string) => c === ";" || c === "&" || c === "|" || c ===
 const groupingWords: ReadonlySet<string> = new Set(["if", "then", "else", "elif", "while", "until", "do", "!", "{", "time"]);
 const globChar = (c: string) => c === "*" || c === "?" || c === "[" || c === "]" || c === "{" || c === "}";
 
+// %NAME% as cmd expands it: a name without blanks between two percent signs.
+const cmdVariable = /%[^%\s]+%/;
+
 // Substitutions nest at most this deep before the reading gives up.
 const maxDepth = 24;
 
@@ -274,13 +277,12 @@ export function readShell(text: string, dialect: Dialect = "sh"): ShellReading {
             break;
           }
           const inside = text.slice(i + 1, end);
-          if (inside.includes("%")) dynamic = true;
+          if (cmdVariable.test(inside)) dynamic = true;
           value += inside;
           steps += end - i;
           i = end + 1;
           continue;
         }
-        if (c === "%") dynamic = true;
         if (c === "*" || c === "?") glob = true;
         value += c;
         i++;
@@ -368,7 +370,9 @@ export function readShell(text: string, dialect: Dialect = "sh"): ShellReading {
       value += c;
       i++;
     }
-    return { raw: text.slice(start, i), value, quoted, dynamic, glob };
+    const raw = text.slice(start, i);
+    if (!sh && cmdVariable.test(raw)) dynamic = true;
+    return { raw, value, quoted, dynamic, glob };
   }
 
   // $name, ${…}, $(…), $((…)) and `…`; returns the text as written, or null for a lone $.

@@ -51,7 +51,7 @@ import {
   removePref,
   writePref,
 } from "./preferences";
-import { saveNowEvent, savesWrittenEvent, subscribe } from "./window-events";
+import { saveNowEvent, savesWrittenEvent, subscribe, tellHostTheme } from "./window-events";
 import { claimEscape, overlayShown } from "../dialogs/overlay-escape";
 
 /** Host commands fail with their error text itself; service calls with an error. */
@@ -142,6 +142,7 @@ export function useAppController(): AppController {
   useEffect(() => {
     writePref(prefKeys.theme, theme);
     applyTheme(theme);
+    tellHostTheme(theme);
   }, [theme]);
 
   const runSave = useCallback((list: Thread[]) => {

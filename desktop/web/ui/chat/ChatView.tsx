@@ -28,6 +28,11 @@ export interface ChatViewProps {
   onDecide: (messageId: string, stepId: string, allow: boolean) => void;
 }
 
+function lastUserMessageId(messages: readonly { id: string; role: string }[]): string | undefined {
+  for (let i = messages.length - 1; i >= 0; i--) if (messages[i].role === "user") return messages[i].id;
+  return undefined;
+}
+
 export function ChatView({ thread, model, userName, theme, streaming, liveRun = null, onPrompt, onRegenerate, onDecide }: ChatViewProps) {
   const scroller = useRef<HTMLDivElement | null>(null);
   // Finished messages stay memoised while another streams, whatever callbacks the caller passes.
@@ -45,9 +50,16 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
   const liveMessage = liveRun ? messages.find((m) => m.id === liveRun.messageId) : undefined;
   const awaiting = (liveMessage?.steps ?? []).filter((s) => s.status === "awaiting").map((s) => s.id).join(" ");
 
+  // The user's own new message (a send, a prompt card) brings the view back to the end and
+  // follows from there, wherever the user had scrolled; so does opening another conversation.
+  const lastAsked = lastUserMessageId(messages);
+  const seen = useRef({ thread: thread?.id, ask: lastAsked });
   useEffect(() => {
-    bottom.follow();
-  }, [messages.length, last?.content, streaming, bottom]);
+    const moved = seen.current.thread !== thread?.id || seen.current.ask !== lastAsked;
+    seen.current = { thread: thread?.id, ask: lastAsked };
+    if (moved) bottom.pin();
+    else bottom.follow();
+  }, [messages.length, last?.content, streaming, lastAsked, thread?.id, bottom]);
 
   useEffect(() => {
     if (!awaiting || !scroller.current) return;
