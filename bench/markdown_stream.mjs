@@ -120,7 +120,7 @@ async function main() {
     return;
   }
   mkdirSync(out, { recursive: true });
-  const build = spawnSync("npx", ["vite", "build", "-c", "bench/vite.bench.config.ts", "--logLevel", "warn"], {
+  const build = spawnSync("npx", ["--no-install", "vite", "build", "-c", "bench/vite.bench.config.ts", "--logLevel", "warn"], {
     cwd: web,
     env: { ...process.env, CV_BENCH_OUT: out },
     stdio: "inherit",

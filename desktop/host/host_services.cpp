@@ -58,8 +58,6 @@ void open_in_scope(const std::string& target, std::optional<std::string> (*check
   });
 }
 
-std::string executable_path() { return wxStandardPaths::Get().GetExecutablePath().utf8_string(); }
-
 const std::map<std::string, Handler, std::less<>>& handlers() {
   static const std::map<std::string, Handler, std::less<>> table = {
       // app
@@ -200,7 +198,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
       // launch at login
       {"plugin:autostart|enable",
        [](MainWindow&, const Json&, const ReplyFn& r) {
-         auto error = launch_at_login::enable(executable_path());
+         auto error = launch_at_login::enable(launched_executable());
          error ? fail(r, *error) : ok(r);
        }},
       {"plugin:autostart|disable",

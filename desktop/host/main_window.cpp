@@ -11,6 +11,7 @@
 #include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/textdlg.h>
 #include <wx/webview.h>
 
 #include <vector>
@@ -61,6 +62,13 @@ MainWindow::MainWindow(const config::AppConfig& config)
     wxMessageDialog box(this, wxString::FromUTF8(message), wxString::FromUTF8(config_.app_name),
                         is_confirm ? (wxOK | wxCANCEL) : wxOK);
     return box.ShowModal() == wxID_OK;
+  };
+  hooks.on_script_prompt = [this](const std::string& message,
+                                  const std::string& default_text) -> std::optional<std::string> {
+    wxTextEntryDialog box(this, wxString::FromUTF8(message), wxString::FromUTF8(config_.app_name),
+                          wxString::FromUTF8(default_text));
+    if (box.ShowModal() != wxID_OK) return std::nullopt;
+    return box.GetValue().utf8_string();
   };
   web_view_ = create_web_view(border_, wc.background_rgb, std::move(hooks));
   if (!web_view_) return;

@@ -50,7 +50,7 @@ void serve_asset_request(WebKitURISchemeRequest* request, gpointer) {
 }
 
 // A page that crashes this soon after being reloaded would only crash again.
-constexpr gint64 kReloadQuietUs = 5 * G_USEC_PER_SEC;
+constexpr gint64 kReloadQuietUs = std::chrono::microseconds(kCrashReloadQuiet).count();
 
 struct ViewState {
   WebViewHooks hooks;

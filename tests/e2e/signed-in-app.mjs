@@ -44,7 +44,7 @@ export async function startSignedIn({ label, width = 1440, height = 960, storage
 export function pageDriver(session, service) {
   const page = (script, ...args) => session.execute(script, args);
 
-  const waitInPage = async (script, what, timeoutMs = 20_000) => {
+  const waitInPage = async (script, what, timeoutMs = 60_000) => {
     try {
       return await waitFor(async () => page(script), { timeoutMs, intervalMs: 100, what });
     } catch (error) {

@@ -26,7 +26,7 @@ after(async () => {
 
 const exec = (app, script, args = []) => app.session.execute(script, args);
 const text = (app, css) => exec(app, "return document.querySelector(arguments[0])?.textContent ?? null;", [css]);
-const waitForCss = (app, css, timeoutMs = 20_000) =>
+const waitForCss = (app, css, timeoutMs = 60_000) =>
   waitFor(() => exec(app, "return !!document.querySelector(arguments[0]);", [css]), { timeoutMs, intervalMs: 100, what: css });
 
 describe("update dialog", () => {

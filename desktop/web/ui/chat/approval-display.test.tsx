@@ -10,6 +10,7 @@ import { newStep } from "../../engine/tool-steps";
 import { runTool } from "../../engine/tool-runtime";
 import { installFakeHost, removeFakeHost } from "../../engine/testing/fake-host";
 import { Inspector, type InspectorProps } from "../inspector/Inspector";
+import { StatusBar } from "../bars/StatusBar";
 import { ChatView, type ChatViewProps } from "./ChatView";
 import { RunTrace } from "./RunTrace";
 import { answer, renderIn, request } from "./chat-testing";
@@ -115,5 +116,12 @@ describe("text a tool will use, as the chat shows it", () => {
     const path = view.container.querySelector(".workspace-path")!;
     expect(path.textContent).toBe("C:\\⟨U+202E⟩jorp");
     expect(path.getAttribute("title")).toBe("C:\\⟨U+202E⟩jorp");
+  });
+
+  it("the status bar names the workspace folder with its marks, in an isolate", () => {
+    const { container } = renderIn("en", <StatusBar workspace={"C:\\work\\\u202Ejorp"} model={null} permission="auto" me={null} version="" />);
+    const chip = container.querySelector(".status-chip")!;
+    expect(chip.querySelector("bdi[dir='ltr']")?.textContent).toBe("⟨U+202E⟩jorp");
+    expect(chip.getAttribute("title")).toBe("C:\\work\\⟨U+202E⟩jorp");
   });
 });
