@@ -57,8 +57,8 @@ async function snapshot(app) {
 
 const progress = (text) => process.stderr.write(`  … ${text}\n`);
 
-// Clicks outside the WebDriver call (a click that opens a long conversation can outlast its
-// time limit) and resolves the time from the click to the frame after `done` held: the count
+// Clicks outside the WebDriver call, a moment after it has answered (a click that opens a
+// long conversation can keep the page busy past the call's time limit) and resolves the time from the click to the frame after `done` held: the count
 // of elements matching `done[0]` is `done[1]` (or, for -1, above 0).
 async function click(app, selector, done) {
   await app.page(
@@ -73,7 +73,7 @@ async function click(app, selector, done) {
        };
        const check = () => (held() ? setTimeout(() => (window.__benchClick = performance.now() - t0), 0) : requestAnimationFrame(check));
        requestAnimationFrame(check);
-     }, 0);`,
+     }, 200);`,
     selector,
     done,
   );
@@ -146,16 +146,20 @@ async function main() {
     progress(`after the answers ${mib(figures.after.total)}`);
     figures.fullHtml = await snapshot(app);
     figures.others = otherWebKitProcesses([pid]).length;
-    await click(app, ".threads-new", [".welcome-scroll", -1]);
-    figures.newChat = await settled(app);
-    progress(`after New chat ${mib(figures.newChat.total)}`);
-    figures.openMs = await click(app, ".thread-item", [".message.assistant", count]);
-    figures.back = await settled(app);
-    progress(`back in the conversation ${mib(figures.back.total)} (opened in ${figures.openMs.toFixed(0)} ms)`);
-    await click(app, ".threads-new", [".welcome-scroll", -1]);
-    await click(app, ".thread-item .thread-delete", [".dialog-actions .btn.danger", -1]);
-    await click(app, ".dialog-actions .btn.danger", [".thread-item", 0]);
-    figures.deleted = await settled(app);
+    try {
+      await click(app, ".threads-new", [".welcome-scroll", -1]);
+      figures.newChat = await settled(app);
+      progress(`after New chat ${mib(figures.newChat.total)}`);
+      figures.openMs = await click(app, ".thread-item", [".message.assistant", count]);
+      figures.back = await settled(app);
+      progress(`back in the conversation ${mib(figures.back.total)} (opened in ${figures.openMs.toFixed(0)} ms)`);
+      await click(app, ".threads-new", [".welcome-scroll", -1]);
+      await click(app, ".thread-item .thread-delete", [".dialog-actions .btn.danger", -1]);
+      await click(app, ".dialog-actions .btn.danger", [".thread-item", 0]);
+      figures.deleted = await settled(app);
+    } catch (error) {
+      figures.later = String(error.message ?? error).split("\n")[0];
+    }
   } finally {
     await app.desktop.stop().catch(() => {});
   }
@@ -176,12 +180,13 @@ async function main() {
   row("main screen, no answers", f.start.total, f.floorEmpty.total);
   row(`after ${count} answers`, f.after.total, f.floorFull.total);
   console.log(`  ${"growth per answer".padEnd(30)} app ${perAnswer(f.after, f.start).padStart(11)}   floor ${perAnswer(f.floorFull, f.floorEmpty).padStart(11)}`);
-  row("after New chat", f.newChat.total);
-  row("back in the conversation", f.back.total);
-  row("conversation deleted", f.deleted.total);
+  if (f.newChat) row("after New chat", f.newChat.total);
+  if (f.back) row("back in the conversation", f.back.total);
+  if (f.deleted) row("conversation deleted", f.deleted.total);
+  if (f.later) console.log(`  (switching and deleting stopped: ${f.later})`);
   console.log(`\n  app after the answers: ${f.after.rows.map((r) => `${r.name} ${mib(r.pss)}`).join(", ")}`);
   console.log(`  floor after the answers: ${f.floorFull.rows.map((r) => `${r.name} ${mib(r.pss)}`).join(", ")}`);
-  console.log(`  opening the conversation again: ${f.openMs.toFixed(0)} ms from the click to the painted frame`);
+  if (f.openMs !== undefined) console.log(`  opening the conversation again: ${f.openMs.toFixed(0)} ms from the click to the painted frame`);
   console.log(`  streaming took ${(f.streamedMs / 1000).toFixed(1)} s; goal: after the answers ≤ 1.2× floor and ≤ 600 MiB`);
 }
 
