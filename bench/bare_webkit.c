@@ -1,8 +1,8 @@
 /* The yardstick for the host bench: a bare WebKitGTK window that serves the same front-end
  * build from memory through a custom scheme of its own, as the app does, with nothing else
  * (no toolkit wrapper, no bridge, no services). Prints "ran" on standard output once the
- * page's module scripts have run. With --automation (which WebKitWebDriver passes when it
- * starts a browser) WebDriver may drive the view, so it can be measured as the app is.
+ * page's module scripts have run. With --automation (given in WebDriver's browser options)
+ * WebKitWebDriver may drive the view, so it can be measured as the app is.
  *   bare-webkit DIST_DIR [--hardware-acceleration=never|on-demand|always|default] [--automation]
  */
 #include <gtk/gtk.h>
@@ -81,6 +81,12 @@ static WebKitWebView *on_create_web_view(WebKitAutomationSession *session, gpoin
 
 static void on_automation_started(WebKitWebContext *context, WebKitAutomationSession *session, gpointer unused) {
   (void)context, (void)unused;
+  /* WebKitWebDriver reads the browser's name and version from the session. */
+  WebKitApplicationInfo *info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "bare-webkit");
+  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), NULL);
 }
 

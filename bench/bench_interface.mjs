@@ -61,7 +61,7 @@ async function coldStart(desktop) {
     const started = performance.now();
     const driver = await startDriver({ env: desktop.env(desktop.newHome("bare")) });
     try {
-      const session = await Session.create(driver, { binary: BARE_BIN, args: [DIST, `--hardware-acceleration=${acceleration}`] });
+      const session = await Session.create(driver, { binary: BARE_BIN, args: [DIST, `--hardware-acceleration=${acceleration}`, "--automation"] });
       bare.push(await timeUntil(session, SIGN_IN_READY, started));
       await session.delete().catch(() => {});
     } finally {
