@@ -7,11 +7,11 @@
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import { spawn } from "node:child_process";
 import { startDesktop } from "../tests/e2e/app-session.mjs";
 import { startDriver, Session } from "../tests/e2e/webdriver-client.mjs";
+import { startKeyring } from "../tests/e2e/keyring.mjs";
 import { BARE_BIN, buildBenchNatives } from "./bench-native.mjs";
-import { run, waitFor } from "../tests/e2e/process-utils.mjs";
+import { waitFor } from "../tests/e2e/process-utils.mjs";
 import { startFakeService } from "../tests/fake-service/index.js";
 
 const { values: opts } = parseArgs({
@@ -89,20 +89,6 @@ function bigStore() {
   return JSON.stringify(threads);
 }
 
-async function startKeyring(desktop, home) {
-  const env = { ...process.env, HOME: home.home, XDG_DATA_HOME: home.data, XDG_RUNTIME_DIR: home.runtime, DBUS_SESSION_BUS_ADDRESS: desktop.bus.address };
-  const child = spawn("gnome-keyring-daemon", ["--unlock", "--components=secrets", "--daemonize"], { env, stdio: ["pipe", "ignore", "ignore"] });
-  child.stdin.end("corvane-bench");
-  await new Promise((resolve) => child.once("exit", resolve));
-  await waitFor(
-    async () =>
-      /boolean true/.test(
-        (await run("dbus-send", ["--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"], { env })).stdout,
-      ),
-    { timeoutMs: 10_000, what: "the keyring" },
-  );
-}
-
 // Navigation start → the sidebar's list is drawn, over a few reloads.
 async function sidebarPaints(session, what) {
   const paints = [];
@@ -125,9 +111,10 @@ const PAINTED = `const painted = () => new Promise((r) => requestAnimationFrame(
 
 async function mainScreen(desktop) {
   console.log("Main screen with 120 stored conversations of 100 messages each (product rendering)");
-  await startKeyring(desktop, desktop.newHome("keyring"));
   const service = await startFakeService({ port: 0 });
-  const app = await desktop.launchUnderDriver(desktop.newHome("store"), { extra: { CORVANE_PRODUCT_RENDERING: "1" } });
+  const home = desktop.newHome("store");
+  await startKeyring(desktop.env(home));
+  const app = await desktop.launchUnderDriver(home, { extra: { CORVANE_PRODUCT_RENDERING: "1" } });
   const { session } = app;
   const store = bigStore();
   // The first page writes its preferences and its (empty) list when it mounts; seeding
@@ -137,7 +124,8 @@ async function mainScreen(desktop) {
     what: "the sign-in screen",
   });
   const seeded = service.control.seedSession();
-  await session.invoke("secret_set", { key: "session", value: JSON.stringify(seeded) });
+  const kept = await session.invoke("secret_set", { key: "session", value: JSON.stringify(seeded) });
+  if (!kept?.ok) throw new Error(`the session did not go into the keyring: ${JSON.stringify(kept)}`);
   await session.execute("localStorage.setItem('cv.baseUrl', arguments[0]);", [service.url]);
   const empty = await sidebarPaints(session, "the sidebar (empty store)");
   await session.execute("localStorage.setItem('cv.threads.v1', arguments[0]);", [store]);
