@@ -1,13 +1,15 @@
 // The middle column: the welcome view, or the open conversation following its
 // growing answer. One scroll container serves both, so its listeners survive
 // switching between them.
-import { useCallback, useEffect, useMemo, useRef } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { PermissionMode, ModelEntry, Thread } from "../../engine/types";
 import type { ToolContext } from "../../engine/tool-types";
 import type { Theme } from "../spotlight/spotlight-math";
 import { MessageView } from "./MessageView";
 import { WelcomeView } from "./WelcomeView";
 import { useFollowBottom } from "./follow-bottom";
+import { createAnswerShelf, type AnswerShelf } from "./answer-shelf";
+import { AnswerShelfContext } from "./StaticAnswer";
 
 /** The run in progress as it started. */
 export interface LiveRunView {
@@ -41,6 +43,7 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
   const regenerate = useCallback(() => latest.current.onRegenerate(), []);
   const decide = useCallback((messageId: string, stepId: string, allow: boolean) => latest.current.onDecide(messageId, stepId, allow), []);
   const bottom = useFollowBottom(scroller);
+  const shelf = useAnswerShelf(scroller);
   const messages = thread?.messages ?? [];
   const last = messages[messages.length - 1];
   const liveContext = useMemo<ToolContext | null>(
@@ -74,23 +77,44 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
       {welcome ? (
         <WelcomeView model={model} userName={userName} theme={theme} onPrompt={onPrompt} />
       ) : (
-        <div className="chat-column">
-          {messages.map((message, index) => {
-            const isLast = index === messages.length - 1;
-            return (
-              <MessageView
-                key={message.id}
-                message={message}
-                streaming={streaming && isLast && message.role === "assistant"}
-                last={isLast}
-                onRegenerate={regenerate}
-                onDecide={decide}
-                live={liveRun && liveRun.messageId === message.id ? liveContext : null}
-              />
-            );
-          })}
-        </div>
+        <AnswerShelfContext.Provider value={shelf}>
+          <div className="chat-column">
+            {messages.map((message, index) => {
+              const isLast = index === messages.length - 1;
+              return (
+                <MessageView
+                  key={message.id}
+                  message={message}
+                  streaming={streaming && isLast && message.role === "assistant"}
+                  last={isLast}
+                  onRegenerate={regenerate}
+                  onDecide={decide}
+                  live={liveRun && liveRun.messageId === message.id ? liveContext : null}
+                />
+              );
+            })}
+          </div>
+        </AnswerShelfContext.Provider>
       )}
     </div>
   );
+}
+
+// The shelf of the message list's finished answers, made once the scroll container exists;
+// a copy first restores the answers its selection reaches.
+function useAnswerShelf(scroller: RefObject<HTMLDivElement | null>): AnswerShelf | null {
+  const [shelf, setShelf] = useState<AnswerShelf | null>(null);
+  useEffect(() => {
+    const root = scroller.current;
+    if (!root) return;
+    const made = createAnswerShelf(root);
+    const onCopy = () => made.restoreSelected(document.getSelection());
+    document.addEventListener("copy", onCopy, true);
+    setShelf(made);
+    return () => {
+      document.removeEventListener("copy", onCopy, true);
+      made.stop();
+    };
+  }, [scroller]);
+  return shelf;
 }
