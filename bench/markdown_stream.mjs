@@ -1,9 +1,13 @@
 #!/usr/bin/env node
 // Streaming figures of the answer renderer in a real WebKitGTK web view: a 100 KB Markdown
-// answer (prose, lists, tables, code) fed in 2,000 chunks; the time per chunk over the first
-// and the last tenth, and how many blocks were parsed and rendered per chunk. Prints numbers
-// only; it asserts nothing.
+// answer (prose, lists, tables, code) fed in 2,000 chunks, each in its own task after a frame
+// was drawn; the time per chunk over the first and the last tenth, the frame intervals, and
+// how many blocks were parsed and rendered per chunk. Prints numbers only; it asserts nothing.
 //   node bench/markdown_stream.mjs [--bytes N] [--chunks N] [--runs N]
+//   node bench/markdown_stream.mjs --case all|NAME [--chunks N] [--timeout SECONDS]
+// With --case it streams the answers that make Markdown parsers work superlinearly
+// (desktop/web/bench/pathological-answers.ts) instead, and prints for each the
+// time, the slowest chunk and the browser's PSS with the answer on the page.
 import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { extname, join, normalize } from "node:path";
@@ -19,6 +23,8 @@ const { values: opts } = parseArgs({
     runs: { type: "string", default: "3" },
     answers: { type: "string", default: "1" },
     "idle-seconds": { type: "string", default: "3" },
+    case: { type: "string" },
+    timeout: { type: "string", default: "300" },
   },
 });
 const root = new URL("..", import.meta.url).pathname;
@@ -80,18 +86,25 @@ function serve(onResult) {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-async function oneRun(display, home) {
+async function oneRun(display, home, caseName) {
   let settle;
   const result = new Promise((resolve) => (settle = resolve));
   const server = await serve(settle);
-  const url = `http://127.0.0.1:${server.address().port}/bench/markdown-stream.html?bytes=${opts.bytes}&chunks=${opts.chunks}&answers=${opts.answers}`;
+  const query = `bytes=${opts.bytes}&chunks=${opts.chunks}&answers=${opts.answers}` + (caseName ? `&case=${encodeURIComponent(caseName)}` : "");
+  const url = `http://127.0.0.1:${server.address().port}/bench/markdown-stream.html?${query}`;
   const child = spawn(MINIBROWSER, [url], {
     env: { ...process.env, DISPLAY: display, HOME: home, XDG_RUNTIME_DIR: home, NO_AT_BRIDGE: "1" },
     stdio: "ignore",
   });
-  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("no result within 5 minutes")), 300_000));
+<<<<<<< HEAD
+  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("no result within 15 minutes")), 900_000));
+=======
+  const limit = Number(opts.timeout) * 1000;
+  const timeout = new Promise((resolve) => setTimeout(() => resolve({ ok: false, timedOut: true, pss: pssKiB(child.pid) }), limit));
+>>>>>>> main
   try {
     const answer = await Promise.race([result, timeout]);
+    if (answer.timedOut) return answer;
     await new Promise((resolve) => setTimeout(resolve, Number(opts["idle-seconds"]) * 1000));
     answer.pss = pssKiB(child.pid);
     return answer;
@@ -107,7 +120,7 @@ async function main() {
     return;
   }
   mkdirSync(out, { recursive: true });
-  const build = spawnSync("npx", ["vite", "build", "-c", "bench/vite.bench.config.ts", "--logLevel", "warn"], {
+  const build = spawnSync("npx", ["--no-install", "vite", "build", "-c", "bench/vite.bench.config.ts", "--logLevel", "warn"], {
     cwd: web,
     env: { ...process.env, CV_BENCH_OUT: out },
     stdio: "inherit",
@@ -117,6 +130,14 @@ async function main() {
   const home = join(out, "home");
   mkdirSync(home, { recursive: true });
   console.log(`Markdown streaming in ${MINIBROWSER.split("/").slice(-2).join("/")} on Xvfb ${xvfb.display}`);
+  if (opts.case) {
+    try {
+      await pathologicalCases(xvfb.display, home);
+    } finally {
+      await xvfb.stop();
+    }
+    return;
+  }
   console.log(`  answer ${opts.bytes} bytes in ${opts.chunks} chunks, ${opts.runs} runs\n`);
   try {
     for (let i = 0; i < Number(opts.runs); i++) {
@@ -134,10 +155,37 @@ async function main() {
         `         blocks parsed per chunk mean ${f.parsedPerChunk.mean.toFixed(2)} max ${f.parsedPerChunk.max}; ` +
           `rendered mean ${f.renderedPerChunk.mean.toFixed(2)} max ${f.renderedPerChunk.max}`,
       );
+      console.log(
+        `         frame to frame p50 ${f.frameMs.p50.toFixed(1)} ms p95 ${f.frameMs.p95.toFixed(1)} ms max ${f.frameMs.max.toFixed(1)} ms; ` +
+          `chunks of 50 ms or more: ${f.longChunks}`,
+      );
       console.log(`         browser PSS after ${opts.answers} answer(s) and ${opts["idle-seconds"]} s idle: ${(answer.pss / 1024).toFixed(1)} MiB`);
     }
   } finally {
     await xvfb.stop();
+  }
+}
+
+// Names of the pathological answers, read from their module's source.
+function caseNames() {
+  const source = readFileSync(join(web, "bench/pathological-answers.ts"), "utf8");
+  const table = source.slice(source.indexOf("pathologicalAnswers"));
+  return [...table.slice(0, table.indexOf("};")).matchAll(/^  "([^"]+)":/gm)].map((m) => m[1]);
+}
+
+async function pathologicalCases(display, home) {
+  const names = opts.case === "all" ? caseNames() : [opts.case];
+  console.log(`  ${opts.chunks === "1" ? "each answer rendered whole" : `each answer in ${opts.chunks} chunks`}; limit ${opts.timeout} s\n`);
+  console.log("  case                          total ms   slowest chunk ms   PSS MiB (answer on the page)");
+  for (const name of names) {
+    const answer = await oneRun(display, home, name);
+    const pss = (answer.pss / 1024).toFixed(0);
+    if (answer.timedOut) console.log(`  ${name.padEnd(28)} > ${opts.timeout} s`.padEnd(62) + `${pss} (at the limit)`);
+    else if (!answer.ok) console.log(`  ${name.padEnd(28)} failed in the page: ${answer.error}`);
+    else {
+      const f = answer.figures;
+      console.log(`  ${name.padEnd(28)}${f.totalMs.toFixed(0).padStart(10)}${f.maxChunkMs.toFixed(0).padStart(19)}   ${pss}`);
+    }
   }
 }
 

@@ -68,11 +68,10 @@ export function App() {
           />
         </ErrorBoundary>
       )}
-      {c.appState === "ready" && (
-        <ErrorBoundary>
-          <UpdateDialog updater={c.updater} t={t} />
-        </ErrorBoundary>
-      )}
+      {/* On every screen: a check asked for from the tray or the title bar answers where the user is. */}
+      <ErrorBoundary>
+        <UpdateDialog updater={c.updater} t={t} />
+      </ErrorBoundary>
     </div>
   );
 }
@@ -142,7 +141,7 @@ function MainScreen({ c }: { c: AppController }) {
           </div>
         )}
         <div className="chat-area">
-          <ErrorBoundary className="chat-region">
+          <ErrorBoundary className="chat-region" resetKey={c.activeThreadId ?? ""}>
             <ChatView
               thread={c.activeThread}
               model={c.selectedModel}
@@ -176,7 +175,7 @@ function MainScreen({ c }: { c: AppController }) {
         </div>
       </main>
       {c.inspectorOpen && (
-        <ErrorBoundary className="inspector-region">
+        <ErrorBoundary className="inspector-region" resetKey={c.inspectorTab + " " + (c.activeThreadId ?? "")}>
           <aside className="inspector-region">
             <Inspector
               tab={c.inspectorTab}

@@ -15,13 +15,24 @@ interface Props {
   children: ReactNode;
   /** Class of the region, kept on the failure text so the layout holds. */
   className?: string;
+  /** What the region shows; when it changes, a failed region draws again. */
+  resetKey?: string;
 }
 
-export class ErrorBoundary extends Component<Props, { failed: boolean }> {
-  state = { failed: false };
+interface State {
+  failed: boolean;
+  resetKey: string | undefined;
+}
+
+export class ErrorBoundary extends Component<Props, State> {
+  state: State = { failed: false, resetKey: this.props.resetKey };
 
   static getDerivedStateFromError() {
     return { failed: true };
+  }
+
+  static getDerivedStateFromProps(props: Props, state: State): Partial<State> | null {
+    return props.resetKey === state.resetKey ? null : { failed: false, resetKey: props.resetKey };
   }
 
   componentDidCatch(error: unknown) {

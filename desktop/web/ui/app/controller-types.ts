@@ -61,7 +61,8 @@ export interface AppController {
   notice: string;
   /** Banner line of the main screen (a failed catalog reload). */
   banner: string;
-  /** One-per-session notice that the store had to drop older data ("" = none). */
+  /** What the store could not keep: the conversations too large to store
+   * (while they exist), then the first loss of older data ("" = none). */
   storageNotice: string;
 
   // Conversations

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { StrictMode, type ReactNode } from "react";
 import { act, cleanup, render, renderHook, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { startFakeService, type FakeService } from "../../../../tests/fake-service/index.js";
 import type { DeviceSession, Thread } from "../../engine/types";
@@ -293,10 +294,53 @@ describe("window and menu events", () => {
     act(() => host.emit("cv://save-now", null));
     expect(localStorage.getItem(threadsKey)).toBe("[]");
     await waitFor(() =>
-      expect(host.calls.filter((c) => c.name === "plugin:event|emit").map((c) => c.args)).toEqual([
+      expect(host.calls.filter((c) => c.name === "plugin:event|emit" && c.args?.event !== "cv://page-theme").map((c) => c.args)).toEqual([
         { event: "cv://saves-written", payload: null },
       ]),
     );
+  });
+
+  test("the host hears the page's theme at start and at every switch, for its window border", async () => {
+    const host = desktop(null);
+    localStorage.setItem("cv.theme", "light");
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    const told = () => host.calls.filter((c) => c.args?.event === "cv://page-theme").map((c) => [c.name, c.args?.payload]);
+    expect(told().at(-1)).toEqual(["plugin:event|emit", "light"]);
+    act(() => result.current.toggleTheme());
+    expect(told().at(-1)).toEqual(["plugin:event|emit", "dark"]);
+  });
+});
+
+describe("the update dialog outside the main screen", () => {
+  test("a check from the tray on the sign-in screen answers there and closes there", async () => {
+    const host = installFakeHost((name) => {
+      if (name === "plugin:updater|check") return null;
+      if (name === "plugin:app|version") return "0.2.0";
+      return null;
+    });
+    renderApp();
+    await screen.findByText("Connect this device");
+    await waitFor(() => expect(host.listeners.get("cv://menu")?.size).toBe(1));
+    act(() => host.emit("cv://menu", "check-updates"));
+    expect(await screen.findByText("You're on the latest version.")).toBeTruthy();
+    act(() => document.querySelector<HTMLButtonElement>(".update-actions .btn")!.click());
+    expect(document.querySelector(".update-dialog")).toBeNull();
+  });
+
+  test("an answer that arrives while the sign-in screen shows is not held back for the main screen", async () => {
+    let answer: (value: unknown) => void = () => {};
+    const host = installFakeHost((name) => {
+      if (name === "plugin:updater|check") return new Promise((resolve) => (answer = resolve));
+      return null;
+    });
+    renderApp();
+    await screen.findByText("Connect this device");
+    await waitFor(() => expect(host.listeners.get("cv://menu")?.size).toBe(1));
+    act(() => host.emit("cv://menu", "check-updates"));
+    // The dialog shows the check under way on the screen the user is on.
+    await waitFor(() => expect(document.querySelector(".update-dialog")).not.toBeNull());
+    await act(async () => answer({ rid: 1, version: "0.3.0", body: "" }));
+    expect(await screen.findByText("Update available")).toBeTruthy();
   });
 });
 
@@ -358,6 +402,46 @@ describe("store timing and shortcuts", () => {
   });
 });
 
+describe("stacked overlays", () => {
+  test("Escape closes only the overlay on top: a confirm, the update dialog or the palette over the settings", async () => {
+    const session = service.control.seedSession();
+    installFakeHost((name) => {
+      if (name === "secret_get") return serializeSession(session);
+      if (name === "list_skills") return [];
+      return null; // the update check finds nothing newer
+    });
+    const user = userEvent.setup();
+    const slow = { timeout: 15_000 };
+    renderApp();
+    await screen.findByRole("button", { name: "Skills" }, slow);
+    const shown = () =>
+      [...document.querySelectorAll("[role=dialog], .palette")].map((el) =>
+        el.classList.contains("palette") ? "palette" : el.getAttribute("aria-labelledby"),
+      );
+
+    await user.keyboard("{Control>},{/Control}");
+    expect(shown()).toEqual(["cv-settings-title"]);
+
+    await user.click(screen.getByRole("button", { name: "Delete all chats" }));
+    expect(shown()).toEqual(["cv-settings-title", "cv-dialog-title"]);
+    await user.keyboard("{Escape}");
+    expect(shown()).toEqual(["cv-settings-title"]);
+
+    await user.click(screen.getByRole("button", { name: "Check for updates" }));
+    await waitFor(() => expect(shown()).toEqual(["cv-settings-title", "cv-update-title"]), slow);
+    await user.keyboard("{Escape}");
+    expect(shown()).toEqual(["cv-settings-title"]);
+
+    await user.keyboard("{Control>}k{/Control}");
+    expect(shown()).toEqual(["cv-settings-title", "palette"]);
+    await user.keyboard("{Escape}");
+    expect(shown()).toEqual(["cv-settings-title"]);
+
+    await user.keyboard("{Escape}");
+    expect(shown()).toEqual([]);
+  }, 60_000);
+});
+
 describe("damaged storage", () => {
   test("malformed stored records never blank the main screen", async () => {
     localStorage.setItem(
@@ -373,6 +457,49 @@ describe("damaged storage", () => {
     expect(screen.getByText(/1 messages/)).toBeTruthy();
     expect(document.body.textContent).not.toContain("NaN");
   });
+});
+
+describe("failing parts", () => {
+  test("a part that failed on one malformed answer draws again once another conversation or tab is shown", async () => {
+    const now = Date.now();
+    const answer = (id: string, extra: object) => ({ id, role: "assistant", content: "answer " + id, createdAt: now, agentId: "auto", modelId: "", ...extra });
+    const question = (id: string, text: string) => ({ id, role: "user", content: text, createdAt: now, agentId: "auto", modelId: "" });
+    // A subagent title stored as an object cannot be drawn, in the chat nor in the tasks tab.
+    const bad = answer("bad-a", {
+      route: { primary: "research", reason: "r" },
+      subagents: [{ id: "s", title: { text: "x" }, focus: "f", status: "done" }],
+    });
+    const thread = (id: string, title: string, messages: object[]) => ({ id, title, createdAt: now, updatedAt: now, agentId: "auto", modelId: "", messages });
+    localStorage.setItem(
+      threadsKey,
+      JSON.stringify([thread("bad", "Broken", [question("bad-q", "first"), bad]), thread("good", "Fine", [question("good-q", "hello good"), answer("good-a", {})])]),
+    );
+    localStorage.setItem("cv.activeThread", "bad");
+    const width = Object.getOwnPropertyDescriptor(window, "innerWidth");
+    Object.defineProperty(window, "innerWidth", { value: 1400, configurable: true });
+    const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
+    storeSession(service.control.seedSession());
+    // Room for a slow, busy machine: the verdict never depends on its speed.
+    const slow = { timeout: 15_000 };
+    try {
+      renderApp();
+      const failed = (region: string) => document.querySelector(".failure-text." + region) !== null;
+      await waitFor(() => expect(failed("chat-region") && failed("inspector-region")).toBe(true), slow);
+
+      act(() => screen.getByText("Fine", { selector: ".thread-title" }).click());
+      expect(await screen.findByText("hello good", {}, slow)).toBeTruthy();
+      expect([failed("chat-region"), failed("inspector-region")]).toEqual([false, false]);
+
+      act(() => screen.getByText("Broken", { selector: ".thread-title" }).click());
+      await waitFor(() => expect(failed("chat-region") && failed("inspector-region")).toBe(true), slow);
+      act(() => screen.getByRole("button", { name: "Skills" }).click());
+      expect(await screen.findByRole("tab", { name: "Skills", selected: true }, slow)).toBeTruthy();
+      expect([failed("chat-region"), failed("inspector-region")]).toEqual([true, false]);
+    } finally {
+      if (width) Object.defineProperty(window, "innerWidth", width);
+      quiet.mockRestore();
+    }
+  }, 60_000);
 });
 
 describe("a full store", () => {
@@ -403,6 +530,50 @@ describe("a full store", () => {
       expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["new"]);
       expect(result.current.storageNotice).toBe("Local storage is full: older chat data was dropped so the latest changes stay saved.");
       expect(result.current.threads).toHaveLength(2);
+    } finally {
+      if (original) Object.defineProperty(window, "localStorage", original);
+    }
+  });
+
+  test("a conversation too large to store alone stays in memory, the others are stored, and the notice names it", async () => {
+    const { installQuotaStorage } = await import("../testing/quota-storage");
+    const now = Date.now();
+    const chat = (id: string, title: string, at: number, size: number): Thread => ({
+      id,
+      title,
+      createdAt: at,
+      updatedAt: at,
+      agentId: "auto",
+      modelId: "",
+      messages: [
+        {
+          id: id + "-m",
+          role: "user",
+          content: "read these",
+          createdAt: at,
+          agentId: "auto",
+          modelId: "",
+          attachments: [{ kind: "text", id: id + "-a", name: "notes.txt", path: "notes.txt", content: "x".repeat(size) }],
+        },
+      ],
+    });
+    const quota = installQuotaStorage(100_000);
+    quota.setItem("cv.lang", "en");
+    quota.setItem(threadsKey, JSON.stringify([chat("huge", "Trip notes", now, 9000), chat("a", "A", now - 1, 100), chat("b", "B", now - 2, 100)]));
+    quota.limit = 6000;
+    const original = Object.getOwnPropertyDescriptor(window, "localStorage");
+    Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
+    try {
+      vi.useFakeTimers();
+      const { result } = renderHook(() => useAppController(), { wrapper });
+      act(() => vi.advanceTimersByTime(500));
+      expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a", "b"]);
+      expect(result.current.threads.map((t) => t.id)).toEqual(["huge", "a", "b"]);
+      expect(result.current.storageNotice).toBe("Too large to save on this device: \u201cTrip notes\u201d. Kept only until the app closes.");
+      act(() => result.current.deleteThread("huge"));
+      act(() => vi.advanceTimersByTime(500));
+      expect(result.current.storageNotice).toBe("");
+      expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a", "b"]);
     } finally {
       if (original) Object.defineProperty(window, "localStorage", original);
     }

@@ -25,3 +25,24 @@ test("a part that fails to draw shows a short failure text and leaves its neighb
   expect(screen.getByRole("alert").className).toBe("failure-text topbar");
   expect(screen.getByText("still here")).toBeTruthy();
 });
+
+test("a failed part draws again once what it shows changes, and not before", () => {
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  function Part({ id }: { id: string }) {
+    if (id === "bad") throw new Error("bad record");
+    return <p>{"showing " + id}</p>;
+  }
+  const view = (resetKey: string, id: string) => (
+    <LanguageProvider>
+      <ErrorBoundary resetKey={resetKey}>
+        <Part id={id} />
+      </ErrorBoundary>
+    </LanguageProvider>
+  );
+  const { rerender } = render(view("a", "bad"));
+  expect(screen.getByRole("alert")).toBeTruthy();
+  rerender(view("a", "good"));
+  expect(screen.getByRole("alert")).toBeTruthy();
+  rerender(view("b", "good"));
+  expect(screen.getByText("showing good")).toBeTruthy();
+});

@@ -97,10 +97,27 @@ describe("loading", () => {
 describe("saving", () => {
   test("writes at most 120 conversations: the oldest-created one beyond is left out", () => {
     const list = Array.from({ length: 121 }, (_, i) => thread("t" + i, 1000 - i));
-    expect(saveThreads(list)).toBe("");
+    expect(saveThreads(list).loss).toBe("");
     const stored = JSON.parse(storage.getItem(threadsKey)!);
     expect(stored).toHaveLength(maxStoredThreads);
     expect(stored.at(-1).id).toBe("t119");
+  });
+
+  test("keeps the 120 most recently updated, by updatedAt then createdAt, in the list's own order", () => {
+    // Newest-created first, as in memory; the oldest-created one is the one used last.
+    const list = Array.from({ length: 121 }, (_, i) => thread("t" + i, 1000 - i));
+    list[120] = { ...list[120], updatedAt: 5000 };
+    saveThreads(list);
+    let stored = (JSON.parse(storage.getItem(threadsKey)!) as Thread[]).map((t) => t.id);
+    expect(stored).toHaveLength(maxStoredThreads);
+    expect(stored).not.toContain("t119");
+    expect(stored.slice(-2)).toEqual(["t118", "t120"]);
+
+    // Equal updatedAt: the one created first goes.
+    saveThreads(list.map((t) => ({ ...t, updatedAt: 7 })));
+    stored = (JSON.parse(storage.getItem(threadsKey)!) as Thread[]).map((t) => t.id);
+    expect(stored.at(-1)).toBe("t119");
+    expect(stored).not.toContain("t120");
   });
 
   const image = (size: number) => "data:image/png;base64," + "A".repeat(size);
@@ -116,7 +133,7 @@ describe("saving", () => {
   test("sheds attachment images first, keeping step images and reporting nothing", () => {
     installQuotaStorage(9000);
     const list = [withImages("new", 2), withImages("old", 1)];
-    expect(saveThreads(list)).toBe("");
+    expect(saveThreads(list).loss).toBe("");
     const stored = JSON.parse(localStorage.getItem(threadsKey)!) as Thread[];
     expect(stored.map((t) => t.messages[0].attachments![0])).toMatchObject([{ dataUrl: "", name: "pic.png" }, { dataUrl: "" }]);
     expect(stored.every((t) => t.messages[1].steps![0].image!.length > 3000)).toBe(true);
@@ -125,7 +142,7 @@ describe("saving", () => {
 
   test("then step images of the oldest conversations, then the oldest conversations, and says so", () => {
     installQuotaStorage(5000);
-    expect(saveThreads([withImages("new", 2), withImages("old", 1)])).toBe("shed");
+    expect(saveThreads([withImages("new", 2), withImages("old", 1)]).loss).toBe("shed");
     let stored = JSON.parse(localStorage.getItem(threadsKey)!) as Thread[];
     expect(stored.map((t) => [t.id, t.messages[1].steps![0].image!.length > 0])).toEqual([
       ["new", true],
@@ -133,15 +150,59 @@ describe("saving", () => {
     ]);
 
     installQuotaStorage(2500);
-    expect(saveThreads([thread("b", 2, [message("x", { content: "y".repeat(1500) })]), thread("a", 1, [message("z", { content: "q".repeat(1500) })])])).toBe("shed");
+    expect(saveThreads([thread("b", 2, [message("x", { content: "y".repeat(1500) })]), thread("a", 1, [message("z", { content: "q".repeat(1500) })])]).loss).toBe("shed");
     stored = JSON.parse(localStorage.getItem(threadsKey)!) as Thread[];
     expect(stored.map((t) => t.id)).toEqual(["b"]);
+  });
+
+  test("a conversation too large to store even alone stays out; every other one is stored whole", () => {
+    installQuotaStorage(12_000);
+    const text = (id: string, size: number) => ({ kind: "text" as const, id, name: id + ".txt", path: "p", content: "z".repeat(size) });
+    const pic = { kind: "image" as const, id: "i", name: "pic.png", path: "p", mime: "image/png", dataUrl: image(3000) };
+    // The newest: before, the save dropped every older one and then this one, writing "[]".
+    const huge = thread("huge", 10, [message("h", { attachments: [text("a", 7000), text("b", 7000)] })]);
+    const list = [huge, thread("new", 9), thread("old", 1, [message("o", { attachments: [pic] })])];
+    const report = saveThreads(list);
+    const stored = JSON.parse(localStorage.getItem(threadsKey)!) as Thread[];
+    expect(stored.map((t) => t.id)).toEqual(["new", "old"]);
+    // Nothing that fits was shed for it: the image is still stored.
+    expect(stored[1].messages[0].attachments![0]).toMatchObject({ dataUrl: image(3000) });
+    expect(report).toEqual({ loss: "", unsaved: ["huge"] });
+    // Later saves keep the others too, and the list in memory is untouched.
+    expect(saveThreads([thread("newer", 11), ...list])).toEqual({ loss: "", unsaved: ["huge"] });
+    expect(JSON.parse(localStorage.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["newer", "new", "old"]);
+    expect(list[0].messages[0].attachments).toHaveLength(2);
+  });
+
+  test("a conversation that fits alone once its images are shed is stored, not reported", () => {
+    installQuotaStorage(5000);
+    const report = saveThreads([withImages("a", 1)]);
+    expect(report.unsaved).toEqual([]);
+    expect(JSON.parse(localStorage.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a"]);
+  });
+
+  test("a later unreadable list gets a backup key of its own: the first copy is never overwritten", () => {
+    storage.setItem(unreadableThreadsKey, "first broken list");
+    storage.setItem(threadsKey, "second");
+    let session = { pendingBackup: readStoredThreads().unreadable };
+    const report = saveThreads([thread("a", 1)], session);
+    expect(storage.getItem(unreadableThreadsKey)).toBe("first broken list");
+    expect(storage.getItem(unreadableThreadsKey + ".2")).toBe("second");
+    expect(report.loss).toBe("");
+
+    // The same text found again is not copied twice; another one goes to the next key.
+    session = { pendingBackup: "second" };
+    saveThreads([thread("a", 1)], session);
+    session = { pendingBackup: "third" };
+    saveThreads([thread("a", 1)], session);
+    expect(storage.getItem(unreadableThreadsKey + ".3")).toBe("third");
+    expect(storage.getItem(unreadableThreadsKey + ".4")).toBeNull();
   });
 
   test("an unreadable stored list is copied aside once before the first save replaces it", () => {
     storage.setItem(threadsKey, "{broken");
     const session = { pendingBackup: readStoredThreads().unreadable };
-    expect(saveThreads([thread("a", 1)], session)).toBe("");
+    expect(saveThreads([thread("a", 1)], session).loss).toBe("");
     expect(storage.getItem(unreadableThreadsKey)).toBe("{broken");
     storage.setItem(unreadableThreadsKey, "kept");
     saveThreads([thread("b", 2)], session);
@@ -153,7 +214,7 @@ describe("saving", () => {
     const broken = "x".repeat(300);
     quota.setItem(threadsKey, broken);
     const session = { pendingBackup: broken };
-    expect(saveThreads([thread("a", 1)], session)).toBe("no-backup");
+    expect(saveThreads([thread("a", 1)], session).loss).toBe("no-backup");
     expect(quota.getItem(unreadableThreadsKey)).toBeNull();
     expect(JSON.parse(quota.getItem(threadsKey)!)[0].id).toBe("a");
   });
@@ -164,6 +225,9 @@ describe("titles and string lists", () => {
     ["  hello \n\n world\t\u00a0 again ", "hello world again"],
     ["a".repeat(54), "a".repeat(54)],
     ["b".repeat(55), "b".repeat(54) + "\u2026"],
+    // A cut that would split a surrogate pair moves before it; a whole pair at the end stays.
+    ["c".repeat(53) + "\u{1F600}tail", "c".repeat(53) + "\u2026"],
+    ["d".repeat(52) + "\u{1F600}x", "d".repeat(52) + "\u{1F600}\u2026"],
   ])("threadTitle(%j)", (text, title) => {
     expect(threadTitle(text)).toBe(title);
   });

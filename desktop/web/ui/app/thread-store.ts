@@ -100,7 +100,17 @@ function tryWrite(key: string, text: string): boolean {
   }
 }
 
-const writeList = (threads: Thread[]) => tryWrite(threadsKey, JSON.stringify(threads.slice(0, maxStoredThreads)));
+const writeList = (threads: Thread[]) => tryWrite(threadsKey, JSON.stringify(threads));
+
+/** Most recently used first: by `updatedAt`, then `createdAt`. */
+const byRecentUse = (a: Thread, b: Thread) => b.updatedAt - a.updatedAt || b.createdAt - a.createdAt;
+
+/** The 120 most recently used conversations, in the list's own order. */
+function mostRecentlyUsed(threads: Thread[]): Thread[] {
+  if (threads.length <= maxStoredThreads) return threads;
+  const kept = new Set([...threads].sort(byRecentUse).slice(0, maxStoredThreads));
+  return threads.filter((thread) => kept.has(thread));
+}
 
 function withoutAttachmentImages(threads: Thread[]): Thread[] {
   return threads.map((thread) => ({
@@ -129,41 +139,98 @@ function withoutStepImages(thread: Thread): Thread {
   };
 }
 
+/** Ids of the conversations that do not fit even alone with every image shed
+ * (the list given has its attachment images shed already). Probed largest
+ * first, stopping at the first that fits: every smaller one fits too. A probe
+ * that fits is replaced by the writes that follow it. */
+function tooLargeAlone(reduced: Thread[]): Set<string> {
+  const alone = reduced
+    .map((thread) => ({ id: thread.id, text: JSON.stringify([withoutStepImages(thread)]) }))
+    .sort((a, b) => b.text.length - a.text.length);
+  const unsaved = new Set<string>();
+  for (const { id, text } of alone) {
+    if (tryWrite(threadsKey, text)) break;
+    unsaved.add(id);
+  }
+  return unsaved;
+}
+
+/** Copies an unreadable stored list aside under the first free backup key, so
+ * an earlier copy is never overwritten; a text already kept is not copied
+ * again. False when the copy did not fit. */
+function keepUnreadableCopy(text: string): boolean {
+  const store = storage();
+  if (!store) return false;
+  try {
+    // Ends at the first free key: storage holds finitely many.
+    for (let n = 1; ; n++) {
+      const key = n === 1 ? unreadableThreadsKey : unreadableThreadsKey + "." + n;
+      const held = store.getItem(key);
+      if (held === text) return true;
+      if (held === null) return tryWrite(key, text);
+    }
+  } catch {
+    return false;
+  }
+}
+
 /** What a save had to give up: nothing, older data, or older data and the
  * copy of an unreadable list. */
 export type SaveLoss = "" | "shed" | "shed-no-backup" | "no-backup";
+
+export interface SaveReport {
+  loss: SaveLoss;
+  /** Conversations too large to store even alone: they live in memory only. */
+  unsaved: string[];
+}
 
 export interface SaveSession {
   /** The unreadable stored text still to be copied aside, once. */
   pendingBackup: string | null;
 }
 
-/** Writes the first 120 conversations. When they do not fit: image
- * attachments lose their data; then tool-step images go, oldest conversation
- * first; then the oldest conversations. The in-memory list is never changed. */
-export function saveThreads(threads: Thread[], session?: SaveSession): SaveLoss {
+/** Writes the 120 most recently used conversations. When they do not fit:
+ * image attachments lose their data; a conversation too large to store even
+ * alone is left out, so it never pushes out the ones that fit; then tool-step
+ * images go, least recently used conversation first; then the least recently
+ * used conversations. The in-memory list is never changed. */
+export function saveThreads(threads: Thread[], session?: SaveSession): SaveReport {
   let backupLost = false;
   if (session && session.pendingBackup !== null) {
-    backupLost = !tryWrite(unreadableThreadsKey, session.pendingBackup);
+    backupLost = !keepUnreadableCopy(session.pendingBackup);
     session.pendingBackup = null;
   }
-  const lost = (shed: boolean): SaveLoss =>
-    shed ? (backupLost ? "shed-no-backup" : "shed") : backupLost ? "no-backup" : "";
-  const list = threads.slice(0, maxStoredThreads);
-  if (writeList(list)) return lost(false);
+  let unsaved = new Set<string>();
+  const report = (shed: boolean): SaveReport => ({
+    loss: shed ? (backupLost ? "shed-no-backup" : "shed") : backupLost ? "no-backup" : "",
+    unsaved: [...unsaved],
+  });
+
+  let list = mostRecentlyUsed(threads);
+  if (writeList(list)) return report(false);
   let reduced = withoutAttachmentImages(list);
-  if (writeList(reduced)) return lost(false);
-  // Newest first in the list: walk from the end for the oldest.
-  for (let i = reduced.length - 1; i >= 0; i--) {
-    if (!hasStepImages(reduced[i])) continue;
-    reduced = reduced.map((thread, index) => (index === i ? withoutStepImages(thread) : thread));
-    if (writeList(reduced)) return lost(true);
+  if (writeList(reduced)) return report(false);
+
+  unsaved = tooLargeAlone(reduced);
+  if (unsaved.size > 0) {
+    list = list.filter((thread) => !unsaved.has(thread.id));
+    if (writeList(list)) return report(false);
+    reduced = withoutAttachmentImages(list);
+    if (writeList(reduced)) return report(false);
   }
-  while (reduced.length > 0) {
-    reduced = reduced.slice(0, -1);
-    if (writeList(reduced)) return lost(true);
+
+  const leastRecentFirst = [...reduced].sort(byRecentUse).reverse().map((thread) => thread.id);
+  for (const id of leastRecentFirst) {
+    const index = reduced.findIndex((thread) => thread.id === id);
+    if (!hasStepImages(reduced[index])) continue;
+    reduced = reduced.map((thread, i) => (i === index ? withoutStepImages(thread) : thread));
+    if (writeList(reduced)) return report(true);
   }
-  return lost(true);
+  for (const id of leastRecentFirst) {
+    reduced = reduced.filter((thread) => thread.id !== id);
+    if (writeList(reduced)) return report(true);
+  }
+  return report(true);
 }
 
 export function removeStoredThreads(): void {
@@ -178,7 +245,11 @@ const titleLimit = 54;
 
 export function threadTitle(text: string): string {
   const collapsed = text.replace(/\s+/gu, " ").trim();
-  return collapsed.length > titleLimit ? collapsed.slice(0, titleLimit) + "\u2026" : collapsed;
+  if (collapsed.length <= titleLimit) return collapsed;
+  // The cut never keeps the first half of a surrogate pair.
+  const last = collapsed.charCodeAt(titleLimit - 1);
+  const end = last >= 0xd800 && last <= 0xdbff ? titleLimit - 1 : titleLimit;
+  return collapsed.slice(0, end) + "\u2026";
 }
 
 export function readStringList(key: string): string[] {

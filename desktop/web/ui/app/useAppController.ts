@@ -16,7 +16,8 @@ import type {
   WorkModeId,
 } from "../../engine/types";
 import { ApiError, createServiceClient, describeError, type ServiceClient } from "../../engine/service-client";
-import { clearSession, getBaseUrl, loadSession, saveSession, setBaseUrl } from "../../engine/session-store";
+import { clearSession, getBaseUrl, saveSession, setBaseUrl } from "../../engine/session-store";
+import { takeSessionLoad } from "./early-session";
 import { newAssistantMessage, newThread, newUserMessage } from "../../engine/records";
 import { newRunControl, resolveApproval, stopRun as stopControl } from "../../engine/run-control";
 import { runAgent, type RunSetup, type ThreadsUpdate } from "../../engine/run-agent";
@@ -41,6 +42,7 @@ import {
   type SaveLoss,
   type SaveSession,
 } from "./thread-store";
+import { storageNoticeText } from "./storage-notice";
 import {
   applyTheme,
   prefKeys,
@@ -50,19 +52,14 @@ import {
   removePref,
   writePref,
 } from "./preferences";
-import { saveNowEvent, savesWrittenEvent, subscribe } from "./window-events";
+import { saveNowEvent, savesWrittenEvent, subscribe, tellHostTheme } from "./window-events";
+import { claimEscape, overlayShown } from "../dialogs/overlay-escape";
 
 /** Host commands fail with their error text itself; service calls with an error. */
 const failureText = (error: unknown) => (typeof error === "string" ? error : describeError(error));
 
 const emptyUser: SessionUser = { id: "", email: "", name: null };
 const agentId: WorkModeId = "auto";
-
-const lossKeys: Record<Exclude<SaveLoss, "">, string> = {
-  shed: "store.shed",
-  "shed-no-backup": "store.shedNoBackup",
-  "no-backup": "store.noBackup",
-};
 
 function initialState() {
   const stored = readStoredThreads();
@@ -85,7 +82,8 @@ export function useAppController(): AppController {
   const [models, setModels] = useState<ModelEntry[]>([]);
   const [notice, setNotice] = useState("");
   const [banner, setBanner] = useState("");
-  const [storageLoss, setStorageLoss] = useState<string>("");
+  const [storageLoss, setStorageLoss] = useState<SaveLoss>("");
+  const [unsavedIds, setUnsavedIds] = useState<string[]>([]);
 
   const [threads, setThreads] = useState<Thread[]>(initial.threads);
   const [activeThreadId, setActiveThreadId] = useState<string | null>(initial.prefs.activeThreadId);
@@ -145,13 +143,15 @@ export function useAppController(): AppController {
   useEffect(() => {
     writePref(prefKeys.theme, theme);
     applyTheme(theme);
+    tellHostTheme(theme);
   }, [theme]);
 
   const runSave = useCallback((list: Thread[]) => {
-    const loss = saveThreads(list, initial.saveSession);
+    const { loss, unsaved } = saveThreads(list, initial.saveSession);
+    setUnsavedIds((current) => (current.join("\n") === unsaved.join("\n") ? current : unsaved));
     if (loss && !lossShownRef.current) {
       lossShownRef.current = true;
-      setStorageLoss(lossKeys[loss]);
+      setStorageLoss(loss);
     }
   }, [initial]);
 
@@ -329,7 +329,7 @@ export function useAppController(): AppController {
     if (bootStarted.current) return;
     bootStarted.current = true;
     void (async () => {
-      const stored = await loadSession();
+      const stored = await takeSessionLoad();
       if (!stored) {
         setAppState("login");
         return;
@@ -486,7 +486,7 @@ export function useAppController(): AppController {
     selectedModel,
     notice,
     banner,
-    storageNotice: storageLoss ? t(storageLoss) : "",
+    storageNotice: storageNoticeText(unsavedIds, storageLoss, threads, t),
     threads,
     activeThreadId,
     activeThread,
@@ -562,8 +562,13 @@ export function useAppController(): AppController {
         event.preventDefault();
         c.setSettingsOpen(true);
       } else if (event.key === "Escape") {
-        c.setPaletteOpen(false);
-        c.setSettingsOpen(false);
+        // Only the overlay on top closes: a confirm or the update dialog over
+        // the settings answers the key itself and leaves the settings open.
+        if (!overlayShown()) {
+          c.setPaletteOpen(false);
+          c.setSettingsOpen(false);
+        } else if (claimEscape(event, "palette")) c.setPaletteOpen(false);
+        else if (claimEscape(event, "settings")) c.setSettingsOpen(false);
       }
     };
     window.addEventListener("keydown", onKey);

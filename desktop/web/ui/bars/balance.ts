@@ -2,9 +2,13 @@ import { formatAmount } from "../../engine/service-client";
 import type { AccountSummary } from "../../engine/types";
 import type { TextVars } from "../lang/translate";
 
-/** The balance text, or "—" when there is no account or no usable number. */
-export function balanceText(me: AccountSummary | null, t: (key: string, vars?: TextVars) => string): string {
+/** The balance text, or `missing` when there is no account or no usable number. */
+export function balanceText(
+  me: AccountSummary | null,
+  t: (key: string, vars?: TextVars) => string,
+  missing = "—",
+): string {
   const milli = me?.available_milli;
-  if (typeof milli !== "number" || !Number.isFinite(milli)) return "—";
+  if (typeof milli !== "number" || !Number.isFinite(milli)) return missing;
   return t("chat.credits", { value: formatAmount(milli / 1000) });
 }

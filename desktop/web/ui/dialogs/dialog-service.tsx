@@ -4,6 +4,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { Info, Trash2, TriangleAlert } from "lucide-react";
 import { useLanguage } from "../lang/language";
 import { ErrorBoundary } from "../app/ErrorBoundary";
+import { claimEscape } from "./overlay-escape";
 
 export type DialogKind = "confirm" | "alert" | "prompt";
 export type DialogTone = "danger" | "warning" | "info";
@@ -106,6 +107,7 @@ function DialogView({ request, input, onInput }: { request: OpenRequest; input: 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") {
+        if (!claimEscape(event, "dialog")) return;
         event.preventDefault();
         cancel();
       } else if (event.key === "Enter" && kind !== "alert") {
@@ -123,7 +125,7 @@ function DialogView({ request, input, onInput }: { request: OpenRequest; input: 
   });
 
   return (
-    <div className="modal-backdrop dialog-backdrop" onMouseDown={cancel}>
+    <div className="modal-backdrop dialog-backdrop" data-overlay="dialog" onMouseDown={cancel}>
       <div
         className={"dialog tone-" + tone}
         role="dialog"

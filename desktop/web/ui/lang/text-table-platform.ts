@@ -1,5 +1,6 @@
 // Texts that name Windows say what really happens on Linux when the host runs
-// there; the Windows wording stays in the main table. Also the store's notices.
+// there; the Windows wording stays in the main table. Also the store's notices and other
+// texts added since.
 import type { TextPair } from "./text-table";
 
 export const linuxTexts: Readonly<Record<string, TextPair>> = {
@@ -27,5 +28,13 @@ export const storeTexts: Readonly<Record<string, TextPair>> = {
     "Daftar percakapan yang tak terbaca tidak muat untuk disalin sebelum ditimpa.",
     "The unreadable chat list did not fit to be copied aside before it was replaced.",
   ],
+  "store.tooLarge": [
+    "Terlalu besar untuk disimpan di perangkat ini: {titles}. Hanya tersedia sampai aplikasi ditutup.",
+    "Too large to save on this device: {titles}. Kept only until the app closes.",
+  ],
   "app.failure": ["Bagian ini gagal ditampilkan.", "This part could not be shown."],
+  "login.openElsewhere": [
+    "Buka alamat ini di browser mana pun untuk menyetujui kode:",
+    "Open this address in any browser to approve the code:",
+  ],
 };

@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, test } from "vitest";
 import { translations } from "./text-table";
 import { approvalTexts } from "./text-table-tools";
+import { storeTexts } from "./text-table-platform";
+import { answerTexts } from "./text-table-answers";
 import { setCurrentLang, translate, translateCurrent } from "./translate";
 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
@@ -12,6 +14,26 @@ describe("text table", () => {
     expect(translate("en", "approval.size", { n: 3 })).toBe("3 bytes");
     for (const [key, [id, en]] of Object.entries(approvalTexts)) {
       expect(key in translations, key).toBe(false);
+      expect(placeholders(id), key).toEqual(placeholders(en));
+    }
+  });
+
+  test("the store's notices are found too, in both languages with the same placeholders", () => {
+    expect(translate("en", "store.tooLarge", { titles: "\u201cA\u201d" })).toBe(
+      "Too large to save on this device: \u201cA\u201d. Kept only until the app closes.",
+    );
+    for (const [key, [id, en]] of Object.entries(storeTexts)) {
+      expect(key in translations, key).toBe(false);
+      expect(id.trim() !== "" && en.trim() !== "", key).toBe(true);
+      expect(placeholders(id), key).toEqual(placeholders(en));
+    }
+  });
+
+  test("the answer body's texts are found too, in both languages with the same placeholders", () => {
+    expect(translate("en", "chat.imageBlocked", { host: "a.test" })).toBe("Image from a.test: click to load");
+    for (const [key, [id, en]] of Object.entries(answerTexts)) {
+      expect(key in translations, key).toBe(false);
+      expect(id.trim() !== "" && en.trim() !== "", key).toBe(true);
       expect(placeholders(id), key).toEqual(placeholders(en));
     }
   });

@@ -3,6 +3,7 @@
 import { translations, type TextPair } from "./text-table";
 import { approvalTexts } from "./text-table-tools";
 import { linuxTexts, storeTexts } from "./text-table-platform";
+import { answerTexts } from "./text-table-answers";
 import { hostPlatform } from "../../engine/host";
 
 export type Lang = "id" | "en";
@@ -45,7 +46,7 @@ export function chooseLang(lang: Lang): void {
 }
 
 // The approval-detail labels live in their own table next to the tool runtime's.
-const lookup: Readonly<Record<string, TextPair>> = { ...approvalTexts, ...storeTexts, ...translations };
+const lookup: Readonly<Record<string, TextPair>> = { ...approvalTexts, ...storeTexts, ...answerTexts, ...translations };
 
 function pairFor(key: string): TextPair | undefined {
   const has = (table: Readonly<Record<string, TextPair>>) => Object.prototype.hasOwnProperty.call(table, key);

@@ -1,38 +1,113 @@
 // Splits a growing answer into its top-level Markdown blocks so that each chunk
-// re-parses only the last block. Every block before the last is final once a
-// later block has begun (chunks only append), except where a later line can
-// change an earlier block: link reference definitions and footnotes. Text that
-// may hold either is rendered whole from then on.
+// re-parses only the last block. A block is finished only when a later block has
+// begun on a complete line: a partial line such as "#", "***", ">" or "2" may
+// still become anything, while a block that a complete line has closed never
+// opens again (lazy continuation, setext underlines and list items all attach to
+// the last block). Link reference definitions and footnotes are the exception:
+// a later line changes earlier blocks, so text that may hold either is rendered
+// whole while it is small.
+//
+// The work per answer is bounded: the boundaries are found with a block-level
+// parse (no inline constructs, so nothing in it backtracks) over windows of at
+// most `blockCap` characters, and the text from a block that is larger than that,
+// that starts past `markdownCap` or that holds a line nested too deep to parse
+// cheaply, is shown as plain text.
 import { unified } from "unified";
 import remarkParse from "remark-parse";
 import remarkGfm from "remark-gfm";
+import { blockCap, firstTooDeepLine, markdownCap, wholeCap } from "./markdown-limits";
 
-const parser = unified().use(remarkParse).use(remarkGfm).freeze();
+const inlineConstructs = [
+  "attention",
+  "autolink",
+  "characterEscape",
+  "characterReference",
+  "codeText",
+  "hardBreakEscape",
+  "htmlText",
+  "labelEnd",
+  "labelStartImage",
+  "labelStartLink",
+  "strikethrough",
+  "wwwAutolink",
+  "protocolAutolink",
+  "emailAutolink",
+  "gfmFootnoteCall",
+  "gfmPotentialFootnoteCall",
+  "tasklistCheck",
+];
 
-/** Counters the streaming contract tests and the benchmark read. */
-export const streamStats = { tailParses: 0, blocksParsed: 0, blocksRendered: 0, messagesRendered: 0 };
+function blockLevelOnly(this: { data: (key: string) => unknown }) {
+  const extensions = (this.data("micromarkExtensions") ?? []) as unknown[];
+  extensions.push({ disable: { null: inlineConstructs } });
+}
+
+const blockParser = unified().use(remarkParse).use(remarkGfm).use(blockLevelOnly).freeze();
+
+/** Counters the streaming contract tests and the benchmarks read. */
+export const streamStats = {
+  tailParses: 0,
+  blocksParsed: 0,
+  blocksRendered: 0,
+  messagesRendered: 0,
+  /** Characters the splitter parsed. */
+  charsParsed: 0,
+  /** Characters rendered as Markdown, and the largest text rendered so at once. */
+  markdownChars: 0,
+  largestMarkdown: 0,
+};
 
 export function resetStreamStats(): void {
   streamStats.tailParses = 0;
   streamStats.blocksParsed = 0;
   streamStats.blocksRendered = 0;
   streamStats.messagesRendered = 0;
+  streamStats.charsParsed = 0;
+  streamStats.markdownChars = 0;
+  streamStats.largestMarkdown = 0;
 }
 
 // "]:" may end a definition's label, "[^" opens a footnote reference or definition.
 const needsWholeText = /\]:|\[\^/;
+const notBlank = /[^ \t\r\n]/;
 
 function lineStart(text: string, offset: number): number {
   return text.lastIndexOf("\n", offset - 1) + 1;
 }
 
+const fencedStart = /^[ \t]*(?:`{3}|~{3})/;
+
+/**
+ * Offsets (in `window`) of the lines where its top-level blocks start. The parser
+ * reads the block after an indented code block as if it could interrupt a
+ * paragraph (a list from "2." or with an empty first item is then not a list),
+ * so such a pair counts as one block: it renders only together as it does in the
+ * whole answer.
+ */
+function blockStarts(window: string): number[] {
+  streamStats.tailParses += 1;
+  streamStats.charsParsed += window.length;
+  const blocks = blockParser.parse(window).children;
+  streamStats.blocksParsed += blocks.length;
+  const starts: number[] = [];
+  let afterIndentedCode = false;
+  for (const block of blocks) {
+    const start = lineStart(window, block.position?.start.offset ?? 0);
+    if (!afterIndentedCode) starts.push(start);
+    afterIndentedCode = block.type === "code" && !fencedStart.test(window.slice(start, start + 64));
+  }
+  return starts;
+}
+
 export interface BlockSplit {
   /** Sources of the finished blocks, each from the start of its first line. */
   done: readonly string[];
-  /** The last block's source (may be blank). */
+  /** The last block's source (may be blank); empty once the plain text has begun. */
   tail: string;
   /** True when the tail holds a block. */
   tailHasBlock: boolean;
+  /** The text shown as plain text after the blocks (empty when there is none). */
+  plain: string;
   /** True when the text must be rendered whole. */
   whole: boolean;
 }
@@ -41,38 +116,75 @@ export class BlockSplitter {
   private source = "";
   private done: string[] = [];
   private tailStart = 0;
-  private tailHasBlock = false;
-  private whole = false;
+  private plainFrom: number | null = null;
+  private mayNeedWhole = false;
 
   update(content: string): BlockSplit {
     if (content !== this.source) this.advance(content);
-    return { done: this.done, tail: this.source.slice(this.tailStart), tailHasBlock: this.tailHasBlock, whole: this.whole };
+    const whole = this.mayNeedWhole && content.length <= wholeCap;
+    if (this.plainFrom !== null) {
+      return { done: this.done, tail: "", tailHasBlock: false, plain: content.slice(this.plainFrom), whole };
+    }
+    const tail = content.slice(this.tailStart);
+    return { done: this.done, tail, tailHasBlock: notBlank.test(tail), plain: "", whole };
   }
 
   private advance(content: string): void {
     if (!content.startsWith(this.source)) {
       // Not a continuation (a regenerated or replaced answer): start over.
+      this.source = "";
       this.done = [];
       this.tailStart = 0;
-      this.tailHasBlock = false;
-      this.whole = false;
+      this.plainFrom = null;
+      this.mayNeedWhole = false;
     }
+    // Look at the new text with one character before it, so a marker cut between chunks is seen.
+    if (!this.mayNeedWhole) this.mayNeedWhole = needsWholeText.test(content.slice(Math.max(0, this.source.length - 1)));
     this.source = content;
-    if (this.whole) return;
-    const tail = content.slice(this.tailStart);
-    if (needsWholeText.test(tail)) {
-      this.whole = true;
-      return;
+    const completeEnd = content.lastIndexOf("\n") + 1;
+    while (this.plainFrom === null && completeEnd > this.tailStart) {
+      let windowEnd = completeEnd;
+      if (windowEnd - this.tailStart > blockCap) windowEnd = content.lastIndexOf("\n", this.tailStart + blockCap - 1) + 1;
+      if (windowEnd <= this.tailStart) {
+        // One complete line longer than a block may be.
+        this.plainFrom = this.tailStart;
+        return;
+      }
+      const window = content.slice(this.tailStart, windowEnd);
+      const deep = firstTooDeepLine(window);
+      if (deep) {
+        // Plain text from the block that holds that line on; the parse sees the line cut to the limit.
+        const starts = blockStarts(window.slice(0, deep.start) + deep.cutLine + "\n");
+        this.finish(window, starts);
+        this.plainFrom ??= this.tailStart;
+        return;
+      }
+      const starts = blockStarts(window);
+      if (starts.length < 2) {
+        // A full window that is still one block: too large to render as Markdown.
+        if (windowEnd < completeEnd) this.plainFrom = this.tailStart;
+        return;
+      }
+      this.finish(window, starts);
+      if (windowEnd === completeEnd) return;
     }
-    const blocks = parser.parse(tail).children;
-    streamStats.tailParses += 1;
-    streamStats.blocksParsed += blocks.length;
-    this.tailHasBlock = blocks.length > 0;
-    if (blocks.length < 2) return;
-    const starts = blocks.map((block) => lineStart(tail, block.position?.start.offset ?? 0));
+  }
+
+  /** Finishes every block of `window` but the last, which becomes the tail. */
+  private finish(window: string, starts: readonly number[]): void {
+    if (starts.length === 0) return;
+    const base = this.tailStart;
     const finished = this.done.slice();
-    for (let i = 0; i < starts.length - 1; i += 1) finished.push(tail.slice(starts[i], starts[i + 1]));
+    for (let i = 0; i < starts.length - 1; i += 1) {
+      if (base + starts[i] >= markdownCap) {
+        this.done = finished;
+        this.plainFrom = base + starts[i];
+        return;
+      }
+      finished.push(window.slice(starts[i], starts[i + 1]));
+    }
     this.done = finished;
-    this.tailStart += starts[starts.length - 1];
+    this.tailStart = base + starts[starts.length - 1];
+    if (this.tailStart >= markdownCap) this.plainFrom = this.tailStart;
   }
 }

@@ -1,12 +1,13 @@
 // How one answer's Markdown becomes elements: GitHub-flavoured syntax, raw
 // HTML as text, links only to web addresses, images only from web addresses or
-// inline image data, code blocks through `CodeBlock`, tables in a scroller.
+// inline image data (a web image only after a click), code blocks through `CodeBlock`, tables in a scroller.
 // The plugin list and the element map are module constants so memoised
 // blocks never see new props.
 import Markdown, { type Components, type ExtraProps } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import type { ComponentPropsWithoutRef, ReactElement } from "react";
 import { CodeBlock } from "./CodeBlock";
+import { RemoteImage } from "./remote-image";
 
 type HastNode = { type: string; value?: string; tagName?: string; properties?: Record<string, unknown>; children?: HastNode[] };
 
@@ -55,6 +56,7 @@ function Link({ node: _node, href, children, ...rest }: ComponentPropsWithoutRef
 
 function Image({ node: _node, src, alt }: ComponentPropsWithoutRef<"img"> & ExtraProps) {
   if (!imageAllowed(src)) return null;
+  if (!src.startsWith("data:image/")) return <RemoteImage src={src} alt={alt ?? ""} />;
   return <img src={src} alt={alt ?? ""} loading="lazy" referrerPolicy="no-referrer" />;
 }
 

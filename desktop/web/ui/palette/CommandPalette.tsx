@@ -3,6 +3,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { CornerDownLeft, Search } from "lucide-react";
 import { useLanguage } from "../lang/language";
 import type { PaletteAction } from "../app/controller-types";
+import { claimEscape } from "../dialogs/overlay-escape";
 
 export interface CommandPaletteProps {
   open: boolean;
@@ -52,12 +53,12 @@ export function CommandPalette({ open, onClose, actions }: CommandPaletteProps) 
       const item = items[active];
       if (item) run(item);
     } else if (event.key === "Escape") {
-      onClose();
+      if (claimEscape(event.nativeEvent, "palette")) onClose();
     }
   };
 
   return (
-    <div className="modal-backdrop palette-backdrop" onMouseDown={onClose}>
+    <div className="modal-backdrop palette-backdrop" data-overlay="palette" onMouseDown={onClose}>
       <div className="palette" onMouseDown={(event) => event.stopPropagation()}>
         <div className="palette-input">
           <Search size={17} />

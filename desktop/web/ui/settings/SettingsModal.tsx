@@ -3,11 +3,11 @@
 // own state (the typed address, the two switches) survives closing and reopening.
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { ExternalLink, FolderOpen, LogOut, RefreshCw, Trash2, X } from "lucide-react";
-import { formatAmount } from "../../engine/api-error";
 import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { defaultBaseUrl } from "../../engine/session-store";
 import type { AccountSummary, SessionUser } from "../../engine/types";
 import type { Translate, UpdateStatus } from "../updates/update-types";
+import { balanceText } from "../bars/balance";
 import "./settings.css";
 
 export const CLOSE_TO_TRAY_KEY = "cv.closeToTray";
@@ -162,7 +162,7 @@ export function SettingsModal(p: SettingsModalProps) {
   };
 
   return (
-    <div className="modal-backdrop" onMouseDown={p.onClose}>
+    <div className="modal-backdrop" data-overlay="settings" onMouseDown={p.onClose}>
       <div className="modal settings-modal" role="dialog" aria-modal="true" aria-labelledby="cv-settings-title" onMouseDown={keepInside}>
         <div className="modal-head">
           <div>
@@ -187,7 +187,7 @@ export function SettingsModal(p: SettingsModalProps) {
             <div>
               <div className="setting-label">{t("settings.available")}</div>
               <div className="settings-value">
-                {p.me ? t("chat.credits", { value: formatAmount((p.me.available_milli ?? 0) / 1000) }) : "-"}
+                {balanceText(p.me, t, "-")}
               </div>
             </div>
             <div>

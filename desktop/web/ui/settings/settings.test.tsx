@@ -76,6 +76,16 @@ describe("SettingsModal rows", () => {
     expect(container.querySelector(".settings-footer span")!.textContent).toBe("Corvane Studio ");
   });
 
+  test.each([
+    ["no balance", { plan: { name: "Pro" } }],
+    ["a balance that is text", { plan: null, available_milli: "lots" }],
+    ["a balance that is not a number", { plan: null, available_milli: NaN }],
+    ["an endless balance", { plan: null, available_milli: Infinity }],
+  ])("an account with %s shows a dash, never 0 or NaN credits", (_name, me) => {
+    const { container } = render(<SettingsModal {...props({ me: me as SettingsModalProps["me"] })} />);
+    expect(container.querySelector(".settings-value")!.textContent).toBe("-");
+  });
+
   test("outside the desktop shell: no Desktop section, the open-folder button does nothing", async () => {
     render(<SettingsModal {...props()} />);
     expect(screen.queryByText("Desktop")).toBeNull();

@@ -1,8 +1,9 @@
 // The update dialog: what the check found, the download's progress, or why it failed.
-import type { MouseEvent } from "react";
+import { useEffect, type MouseEvent } from "react";
 import { CircleArrowUp, Download, LoaderCircle, RefreshCw, RotateCcw } from "lucide-react";
 import { formatBytes } from "./format-bytes";
 import type { Translate, UpdateFlowState } from "./update-types";
+import { claimEscape } from "../dialogs/overlay-escape";
 import "./updates.css";
 
 /** Rounded (halves up), 0 without a total, never above 100. */
@@ -31,14 +32,26 @@ function heading(u: UpdateFlowState, t: Translate): string {
 const keepInside = (e: MouseEvent) => e.stopPropagation();
 
 export function UpdateDialog({ updater: u, t }: { updater: UpdateFlowState; t: Translate }) {
-  if (!u.visible) return null;
   const busy = u.status === "downloading" || u.status === "installing";
+  const { visible, dismiss } = u;
+
+  // Escape closes it like a press on the backdrop, when it is the overlay on top.
+  useEffect(() => {
+    if (!visible) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape" && claimEscape(event, "update") && !busy) dismiss();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [visible, busy, dismiss]);
+
+  if (!visible) return null;
   const pct = updatePercent(u.progress, u.total);
   const Icon =
     u.status === "latest" ? CircleArrowUp : u.status === "error" ? RotateCcw : busy ? LoaderCircle : Download;
 
   return (
-    <div className="modal-backdrop" onMouseDown={() => (busy ? undefined : u.dismiss())}>
+    <div className="modal-backdrop" data-overlay="update" onMouseDown={() => (busy ? undefined : u.dismiss())}>
       <div
         className="update-dialog"
         role="dialog"

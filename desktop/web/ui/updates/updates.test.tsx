@@ -138,6 +138,18 @@ describe("UpdateDialog", () => {
     }
   });
 
+  test.each([
+    ["latest", 1],
+    ["error", 1],
+    ["downloading", 0],
+    ["installing", 0],
+  ] as const)("Escape over a %s dialog dismisses it %i times", async (status, times) => {
+    const u = flow({ status });
+    render(<UpdateDialog updater={u} t={t} />);
+    await userEvent.keyboard("{Escape}");
+    expect(u.dismiss).toHaveBeenCalledTimes(times);
+  });
+
   test("an install error shows its text; a check error the hint; Retry checks again", async () => {
     const u = flow({ status: "error", errorStage: "install", error: "the update's signature does not match" });
     const { container, rerender } = render(<UpdateDialog updater={u} t={t} />);

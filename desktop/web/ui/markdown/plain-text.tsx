@@ -1,0 +1,34 @@
+// The cheap form of text that is too large or too deeply structured to render as
+// Markdown: its characters as they are, line breaks kept, in fixed slices so that
+// a growing text re-renders only its last slice. Text past `shownCap` of the
+// answer is left out with a note; the message's Copy action still copies it.
+import { memo } from "react";
+import { useLanguage } from "../component-language";
+import { shownCap } from "./markdown-limits";
+
+const sliceSize = 16 * 1024;
+
+const PlainSlice = memo(function PlainSlice({ text }: { text: string }) {
+  return <>{text}</>;
+});
+
+export interface PlainTextProps {
+  text: string;
+  /** Where the text starts in the answer, for the shown limit. */
+  offset: number;
+}
+
+export const PlainText = memo(function PlainText({ text, offset }: PlainTextProps) {
+  const { t } = useLanguage();
+  const shown = Math.max(0, Math.min(text.length, shownCap - offset));
+  const slices: string[] = [];
+  for (let at = 0; at < shown; at += sliceSize) slices.push(text.slice(at, Math.min(shown, at + sliceSize)));
+  return (
+    <div className="markdown-plain">
+      {slices.map((slice, index) => (
+        <PlainSlice key={index} text={slice} />
+      ))}
+      {shown < text.length ? <p className="markdown-cut">{t("chat.answerCut", { n: text.length - shown })}</p> : null}
+    </div>
+  );
+});
