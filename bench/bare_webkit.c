@@ -1,8 +1,9 @@
 /* The yardstick for the host bench: a bare WebKitGTK window that serves the same front-end
  * build from memory through a custom scheme of its own, as the app does, with nothing else
  * (no toolkit wrapper, no bridge, no services). Prints "ran" on standard output once the
- * page's module scripts have run.
- *   bare-webkit DIST_DIR [--hardware-acceleration=never|on-demand|always|default]
+ * page's module scripts have run. With --automation (which WebKitWebDriver passes when it
+ * starts a browser) WebDriver may drive the view, so it can be measured as the app is.
+ *   bare-webkit DIST_DIR [--hardware-acceleration=never|on-demand|always|default] [--automation]
  */
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -71,14 +72,32 @@ static void on_ran(WebKitUserContentManager *m, WebKitJavascriptResult *r, gpoin
   fflush(stdout);
 }
 
+static GtkWidget *view;
+
+static WebKitWebView *on_create_web_view(WebKitAutomationSession *session, gpointer unused) {
+  (void)session, (void)unused;
+  return WEBKIT_WEB_VIEW(view);
+}
+
+static void on_automation_started(WebKitWebContext *context, WebKitAutomationSession *session, gpointer unused) {
+  (void)context, (void)unused;
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), NULL);
+}
+
 int main(int argc, char **argv) {
   gtk_init(&argc, &argv);
-  if (argc < 2) {
-    fputs("usage: bare-webkit DIST_DIR [--hardware-acceleration=never|on-demand|always|default]\n", stderr);
+  const char *dist = NULL;
+  gboolean automation = FALSE;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--automation") == 0) automation = TRUE;
+    else if (!g_str_has_prefix(argv[i], "--")) dist = argv[i];
+  }
+  if (!dist) {
+    fputs("usage: bare-webkit DIST_DIR [--hardware-acceleration=never|on-demand|always|default] [--automation]\n", stderr);
     return 2;
   }
   files = g_hash_table_new(g_str_hash, g_str_equal);
-  load_folder(argv[1], "");
+  load_folder(dist, "");
   static const char beacon[] = "webkit.messageHandlers.bench.postMessage('ran');";
   g_hash_table_insert(files, "/__beacon.js", g_bytes_new_static(beacon, sizeof beacon - 1));
 
@@ -87,9 +106,13 @@ int main(int argc, char **argv) {
   WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "bare");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bare");
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), NULL);
+  }
 
   WebKitSettings *settings = webkit_settings_new();
-  for (int i = 2; i < argc; i++) {
+  for (int i = 1; i < argc; i++) {
     const char *v = g_str_has_prefix(argv[i], "--hardware-acceleration=") ? strchr(argv[i], '=') + 1 : NULL;
     /* Anything else ("default") leaves WebKit's own choice. */
     if (!v) continue;
@@ -103,8 +126,8 @@ int main(int argc, char **argv) {
   WebKitUserContentManager *content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content, "bench");
   g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_ran), NULL);
-  GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
-                                            content, "web-context", context, NULL));
+  view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager", content,
+                                 "web-context", context, "is-controlled-by-automation", automation, NULL));
 
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Bare WebKitGTK");

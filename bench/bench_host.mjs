@@ -2,7 +2,7 @@
 // Host figures for Corvane Studio on a private Xvfb: cold start, bridge round trips, idle
 // memory, each beside a bare WebKitGTK program (bench/bare_webkit.c) that serves the same
 // front-end build through its own custom scheme. Prints numbers only; it asserts nothing.
-//   node bench/bench_host.mjs [--runs N] [--calls N] [--idle-seconds N]
+//   node bench/bench_host.mjs [--runs N] [--calls N] [--idle-seconds N] [--idle-pairs N] [--quiet-seconds N]
 // Builds a test build of the app into build/ first (automation is needed for the page
 // figures); CORVANE_BIN names another binary instead.
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
@@ -12,17 +12,22 @@ import { spawn } from "node:child_process";
 import { startDesktop, APP_BIN, APP_TITLE, REPO_ROOT } from "../tests/e2e/app-session.mjs";
 import { findWindows } from "../tests/e2e/x11.mjs";
 import { run, waitFor, sleep, stopProcess, stopPid } from "../tests/e2e/process-utils.mjs";
+import { otherWebKitProcesses } from "./pss.mjs";
 
 const { values: opts } = parseArgs({
   options: {
     runs: { type: "string", default: "5" },
     calls: { type: "string", default: "1000" },
     "idle-seconds": { type: "string", default: "5" },
+    "idle-pairs": { type: "string", default: "5" },
+    "quiet-seconds": { type: "string", default: "120" },
   },
 });
 const RUNS = Number(opts.runs);
 const CALLS = Number(opts.calls);
 const IDLE_MS = Number(opts["idle-seconds"]) * 1000;
+const IDLE_PAIRS = Number(opts["idle-pairs"]);
+const QUIET_MS = Number(opts["quiet-seconds"]) * 1000;
 const DIST = process.env.CORVANE_WEB_DIST ?? join(REPO_ROOT, "desktop/web/dist");
 const BARE_BIN = join(REPO_ROOT, "build/bench/bare-webkit");
 const BARE_TITLE = "Bare WebKitGTK";
@@ -301,37 +306,61 @@ async function roundTrips(session, appDataDir) {
 }
 
 // PSS of a process and all its descendants (the WebKit network and web processes), after
-// it has sat idle. Measured alone: nothing else this run started is alive.
+// it has sat idle. Measured alone: nothing else this run started is alive, and no other
+// WebKit process on the machine either (it would share library pages and lower the PSS).
 async function idleRows(pid) {
   await sleep(IDLE_MS);
   return descendants(pid).map((p) => ({ pid: p, name: commName(p), pss: pssKiB(p) }));
 }
 
-async function idleMemory(desktop) {
-  await allGone("every earlier instance to end");
-  const app = desktop.launch(desktop.newHome("idle"), { extra: marked });
-  await waitFor(async () => (await findWindows(desktop.xvfb.display, APP_TITLE, { onlyVisible: true })).length > 0, {
-    timeoutMs: 30_000,
-    what: "the window",
-  });
-  const appRows = await idleRows(app.pid);
-  if (markedPids().some((p) => !appRows.some((r) => r.pid === p))) throw new Error("another instance was alive");
-  await app.stop();
-  await allGone("the app's processes to end");
+// Waits (bounded) until no WebKit process outside this run is alive; returns how many were.
+async function quietMachine() {
+  const others = () => otherWebKitProcesses().filter((p) => !markedPids().includes(p)).length;
+  await waitFor(() => others() === 0, { timeoutMs: QUIET_MS, intervalMs: 500 }).catch(() => null);
+  return others();
+}
 
-  const bareIdle = async (acceleration) => {
-    const bare = launchBare(desktop, desktop.newHome("idle-bare"), acceleration);
-    await bare.ran();
-    const rows = await idleRows(bare.pid);
-    await bare.stop();
-    await allGone("the bare program's processes to end");
-    return rows;
-  };
-  if (!existsSync(join(DIST, "index.html"))) return { appRows, bareRows: null, bareDefaultRows: null };
-  const bareRows = await bareIdle(bareAcceleration());
+async function idleSample(desktop, who) {
+  await allGone("every earlier instance to end");
+  const busy = await quietMachine();
+  if (who === "app") {
+    const app = desktop.launch(desktop.newHome("idle"), { extra: marked });
+    await waitFor(async () => (await findWindows(desktop.xvfb.display, APP_TITLE, { onlyVisible: true })).length > 0, {
+      timeoutMs: 30_000,
+      what: "the window",
+    });
+    const rows = await idleRows(app.pid);
+    if (markedPids().some((p) => !rows.some((r) => r.pid === p))) throw new Error("another instance was alive");
+    await app.stop();
+    return { rows, busy };
+  }
+  const bare = launchBare(desktop, desktop.newHome("idle-bare"), who === "bare" ? bareAcceleration() : "default");
+  await bare.ran();
+  const rows = await idleRows(bare.pid);
+  await bare.stop();
+  return { rows, busy };
+}
+
+// Interleaved pairs, the order alternating (app first, then bare first), so a drift of the
+// machine's state weighs on both alike.
+async function idleMemory(desktop) {
+  const app = [];
+  const bare = [];
+  const bareDefault = [];
+  let busy = 0;
+  const withBare = existsSync(join(DIST, "index.html"));
+  for (let i = 0; i < IDLE_PAIRS; i++) {
+    const order = !withBare ? ["app"] : i % 2 === 0 ? ["app", "bare"] : ["bare", "app"];
+    for (const who of order) {
+      const sample = await idleSample(desktop, who);
+      busy = Math.max(busy, sample.busy);
+      (who === "app" ? app : bare).push(sample.rows);
+    }
+  }
   // What switching acceleration off saves, where the app did.
-  const bareDefaultRows = bareAcceleration() === "never" ? await bareIdle("default") : null;
-  return { appRows, bareRows, bareDefaultRows };
+  if (withBare && bareAcceleration() === "never") bareDefault.push((await idleSample(desktop, "bare-default")).rows);
+  await allGone("the last instance to end");
+  return { app, bare, bareDefault, busy };
 }
 
 // ---- main -----------------------------------------------------------------------------------
@@ -386,18 +415,29 @@ try {
   await stopPid(app.appPid());
   await app.driver.stop();
 
-  console.log(`\nIdle memory (PSS, ${IDLE_MS / 1000} s after the window appeared, no automation, each alone)`);
-  const { appRows, bareRows, bareDefaultRows } = await idleMemory(desktop);
-  for (const r of appRows) line(`app: ${r.name} (pid ${r.pid})`, mib(r.pss));
-  line("app: total", mib(totalPss(appRows)));
-  if (bareRows) {
-    for (const r of bareRows) line(`bare: ${r.name} (pid ${r.pid})`, mib(r.pss));
-    line("bare: total", mib(totalPss(bareRows)));
-    line("app ÷ bare, total", ratio(totalPss(appRows), totalPss(bareRows)));
+  console.log(`\nIdle memory (PSS, ${IDLE_MS / 1000} s after the window appeared, no automation, each alone, ${IDLE_PAIRS} interleaved pairs)`);
+  const idle = await idleMemory(desktop);
+  if (idle.busy > 0) line("other WebKit processes on the machine", `up to ${idle.busy} (waited ${QUIET_MS / 1000} s for none): PSS reads low`);
+  else line("other WebKit processes on the machine", "none during every sample");
+  const memStats = (label, samples) => {
+    const totals = samples.map(totalPss);
+    const s = summary(totals);
+    line(label, `median ${mib(s.p50)}  min ${mib(s.min)}  max ${mib(s.max)}  spread ${mib(s.max - s.min)}  (n=${s.n})`);
+    return s.p50;
+  };
+  const appMedian = memStats("app: total", idle.app);
+  const last = idle.app.at(-1);
+  line("app: per process (last sample)", last.map((r) => `${r.name} ${mib(r.pss)}`).join(", "));
+  if (idle.bare.length > 0) {
+    const bareMedian = memStats("bare: total", idle.bare);
+    line("bare: per process (last sample)", idle.bare.at(-1).map((r) => `${r.name} ${mib(r.pss)}`).join(", "));
+    line("app ÷ bare, medians", ratio(appMedian, bareMedian));
+    const pairs = idle.app.map((rows, i) => totalPss(rows) / totalPss(idle.bare[i]));
+    const ps = summary(pairs);
+    line("app ÷ bare, per pair", `median ${ps.p50.toFixed(3)}×  min ${ps.min.toFixed(3)}×  max ${ps.max.toFixed(3)}×`);
   }
-  if (bareDefaultRows) {
-    line("bare with WebKit's default acceleration: total", mib(totalPss(bareDefaultRows)));
-    line("bare, acceleration off ÷ default, total", ratio(totalPss(bareRows), totalPss(bareDefaultRows)));
+  if (idle.bareDefault.length > 0) {
+    line("bare with WebKit's default acceleration: total", mib(totalPss(idle.bareDefault[0])));
   }
 } catch (err) {
   failed = true;

@@ -1,16 +1,17 @@
 #!/usr/bin/env node
-// Interface figures on a private Xvfb: cold start to the interactive sign-in screen (beside a
-// bare WebKitGTK window loading the same bundle), and the main screen with 120 stored
+// Interface figures on a private Xvfb: cold start to the interactive sign-in screen (beside the
+// bare WebKitGTK program serving the same bundle, both through WebKitWebDriver), and the main screen with 120 stored
 // conversations of 100 messages each (first paint of the sidebar, search time per keystroke).
 // Prints numbers only; it asserts nothing.
 //   node bench/bench_interface.mjs [--runs N] [--store-only]
-import { createServer } from "node:http";
-import { existsSync, readFileSync } from "node:fs";
-import { extname, join, normalize } from "node:path";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { spawn } from "node:child_process";
 import { startDesktop } from "../tests/e2e/app-session.mjs";
-import { run, stopProcess, waitFor } from "../tests/e2e/process-utils.mjs";
+import { startDriver, Session } from "../tests/e2e/webdriver-client.mjs";
+import { BARE_BIN, buildBenchNatives } from "./bench-native.mjs";
+import { run, waitFor } from "../tests/e2e/process-utils.mjs";
 import { startFakeService } from "../tests/fake-service/index.js";
 
 const { values: opts } = parseArgs({
@@ -18,9 +19,6 @@ const { values: opts } = parseArgs({
 });
 const RUNS = Number(opts.runs);
 const DIST = new URL("../desktop/web/dist/", import.meta.url).pathname;
-const MINIBROWSER = ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.0/MiniBrowser", "/usr/libexec/webkit2gtk-4.0/MiniBrowser"].find(
-  existsSync,
-);
 const SIGN_IN_READY = "return !!document.querySelector('.login-action:not([disabled])');";
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1))];
@@ -30,77 +28,49 @@ function stats(label, values) {
   console.log(`  ${label.padEnd(54)} p50 ${ms(quantile(s, 0.5))}  max ${ms(s.at(-1))}  min ${ms(s[0])}  (n=${s.length})`);
 }
 
-// The built bundle over loopback HTTP for the bare window (absolute asset paths need a
-// root), with a beacon that reports when the sign-in button is first usable.
-const BEACON = `<script>(function () {
-  const t0 = performance.timeOrigin;
-  (function look() {
-    if (document.querySelector(".login-action:not([disabled])")) {
-      fetch("/__ready?t=" + (t0 + performance.now()));
-      return;
-    }
-    requestAnimationFrame(look);
-  })();
-})();</script>`;
-function serveDist(onReady) {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".ttf": "font/ttf" };
-  const server = createServer((req, res) => {
-    const url = new URL(req.url, "http://x");
-    if (url.pathname === "/__ready") {
-      onReady(Number(url.searchParams.get("t")));
-      return res.writeHead(204).end();
-    }
-    const path = normalize(decodeURIComponent(url.pathname)).replace(/^\/+/, "");
-    const file = join(DIST, path === "" ? "index.html" : path);
-    if (!file.startsWith(DIST) || !existsSync(file)) return res.writeHead(404).end();
-    res.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream" });
-    const body = readFileSync(file);
-    res.end(extname(file) === ".html" ? body.toString().replace("</body>", BEACON + "</body>") : body);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
 async function timeUntil(session, script, started) {
   await waitFor(() => session.execute(script), { timeoutMs: 60_000, intervalMs: 10, what: "the sign-in screen" });
   return performance.now() - started;
 }
 
+// Like for like: the app and the bare WebKitGTK program (bench/bare_webkit.c, the same bundle
+// from memory through its own custom scheme) each started by WebKitWebDriver, in the
+// product's rendering mode, timed from the driver's start to a usable sign-in button.
 async function coldStart(desktop) {
-  console.log("Cold start to the interactive sign-in screen (includes the WebDriver session start; polled every 10 ms)");
+  console.log("Cold start to the interactive sign-in screen (both through WebKitWebDriver, from its start; polled every 10 ms)");
+  const product = { CORVANE_PRODUCT_RENDERING: "1", CORVANE_REPORT_RENDERING: "1" };
   const app = [];
+  let acceleration = "default";
   for (let i = 0; i < RUNS; i++) {
     const home = desktop.newHome("cold");
     const started = performance.now();
-    const launched = await desktop.launchUnderDriver(home);
+    const launched = await desktop.launchUnderDriver(home, { extra: product });
     app.push(await timeUntil(launched.session, SIGN_IN_READY, started));
+    if (/^rendering: hardware acceleration off/m.test(launched.stderr())) acceleration = "never";
     await launched.session.invoke("plugin:process|exit", { code: 0 }).catch(() => {});
     await launched.waitForExit(20_000).catch(() => {});
+    await launched.driver.stop();
   }
   stats("Corvane Studio", app);
-
-  if (!MINIBROWSER || !existsSync(join(DIST, "index.html"))) {
-    console.log("  bare WebKitGTK window: skipped (MiniBrowser or desktop/web/dist missing)");
+  if (!existsSync(join(DIST, "index.html"))) {
+    console.log("  bare WebKitGTK program: skipped (desktop/web/dist missing)");
     return;
   }
-  let ready = null;
-  const server = await serveDist((t) => (ready ??= t));
-  const url = `http://127.0.0.1:${server.address().port}/`;
   const bare = [];
   for (let i = 0; i < RUNS; i++) {
-    ready = null;
-    const wall0 = performance.timeOrigin + performance.now();
-    const child = spawn(MINIBROWSER, [url], { env: desktop.env(desktop.newHome("bare")), stdio: "ignore" });
+    const started = performance.now();
+    const driver = await startDriver({ env: desktop.env(desktop.newHome("bare")) });
     try {
-      await waitFor(() => ready !== null, { timeoutMs: 60_000, intervalMs: 5, what: "the bare page's sign-in screen" });
-      bare.push(ready - wall0);
+      const session = await Session.create(driver, { binary: BARE_BIN, args: [DIST, `--hardware-acceleration=${acceleration}`] });
+      bare.push(await timeUntil(session, SIGN_IN_READY, started));
+      await session.delete().catch(() => {});
     } finally {
-      await stopProcess(child);
+      await driver.stop();
     }
   }
-  stats("bare WebKitGTK window (MiniBrowser), same bundle, spawn →", bare);
-  console.log("  (bare: a beacon in the page reports the first frame with a usable sign-in button;");
-  console.log("   the app's figure also includes the WebDriver session start-up)");
-  server.close();
+  stats(`bare WebKitGTK program, same bundle (acceleration ${acceleration})`, bare);
+  const median = (v) => [...v].sort((a, b) => a - b)[Math.ceil(v.length / 2) - 1];
+  console.log(`  app ÷ bare (p50) ${(median(app) / median(bare)).toFixed(2)}×`);
 }
 
 // ---- main screen with a full store --------------------------------------------------------
@@ -133,48 +103,88 @@ async function startKeyring(desktop, home) {
   );
 }
 
-async function mainScreen(desktop) {
-  console.log("Main screen with 120 stored conversations of 100 messages each");
-  await startKeyring(desktop, desktop.newHome("keyring"));
-  const service = await startFakeService({ port: 0 });
-  const app = await desktop.launchUnderDriver(desktop.newHome("store"));
-  const { session } = app;
-  const store = bigStore();
-  const seeded = service.control.seedSession();
-  await session.invoke("secret_set", { key: "session", value: JSON.stringify(seeded) });
-  await session.execute("localStorage.setItem('cv.baseUrl', arguments[0]); localStorage.setItem('cv.threads.v1', arguments[1]);", [service.url, store]);
-  const stored = await session.execute("return localStorage.getItem('cv.threads.v1').length;");
-  console.log(`  stored list: ${stored.toLocaleString("en-US")} characters (${(stored * 2 / 1048576).toFixed(2)} MiB as UTF-16)`);
-
+// Navigation start → the sidebar's list is drawn, over a few reloads.
+async function sidebarPaints(session, what) {
   const paints = [];
   for (let i = 0; i < RUNS; i++) {
     await session.execute("window.__before = true; location.reload();");
     const at = await waitFor(
-      () => session.execute("return !window.__before && document.querySelectorAll('.thread-item').length > 0 ? performance.now() : null;"),
-      { timeoutMs: 60_000, intervalMs: 5, what: "the sidebar" },
+      () => session.execute("return !window.__before && document.querySelector('.threads-list') !== null ? performance.now() : null;"),
+      { timeoutMs: 60_000, intervalMs: 5, what },
     ).catch(async (e) => {
       console.log(await session.execute("return document.body.innerText.slice(0, 400) + ' | ' + Object.keys(localStorage).join(',');"));
       throw e;
     });
     paints.push(at);
   }
-  stats("navigation start → sidebar drawn (polled every 5 ms)", paints);
+  return paints;
+}
 
-  await session.setScriptTimeout(60_000);
+// After the frame that follows: rendering, layout and painting done.
+const PAINTED = `const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));`;
+
+async function mainScreen(desktop) {
+  console.log("Main screen with 120 stored conversations of 100 messages each (product rendering)");
+  await startKeyring(desktop, desktop.newHome("keyring"));
+  const service = await startFakeService({ port: 0 });
+  const app = await desktop.launchUnderDriver(desktop.newHome("store"), { extra: { CORVANE_PRODUCT_RENDERING: "1" } });
+  const { session } = app;
+  const store = bigStore();
+  // The first page writes its preferences and its (empty) list when it mounts; seeding
+  // before that could be overwritten, so wait until it has booted into the sign-in screen.
+  await waitFor(() => session.execute("return document.querySelector('.login-card') !== null;"), {
+    timeoutMs: 30_000,
+    what: "the sign-in screen",
+  });
+  const seeded = service.control.seedSession();
+  await session.invoke("secret_set", { key: "session", value: JSON.stringify(seeded) });
+  await session.execute("localStorage.setItem('cv.baseUrl', arguments[0]);", [service.url]);
+  const empty = await sidebarPaints(session, "the sidebar (empty store)");
+  await session.execute("localStorage.setItem('cv.threads.v1', arguments[0]);", [store]);
+  const stored = await session.execute("return localStorage.getItem('cv.threads.v1').length;");
+  console.log(`  stored list: ${stored.toLocaleString("en-US")} characters (${(stored * 2 / 1048576).toFixed(2)} MiB as UTF-16)`);
+  const full = await sidebarPaints(session, "the sidebar");
+  stats("navigation start → sidebar drawn, empty store", empty);
+  stats("navigation start → sidebar drawn, 120 × 100 stored", full);
+  const median = (v) => [...v].sort((a, b) => a - b)[Math.ceil(v.length / 2) - 1];
+  console.log(`  full ÷ empty (p50) ${(median(full) / median(empty)).toFixed(2)}×   (goal ≤ 1.2×; polled every 5 ms)`);
+
+  await session.setScriptTimeout(120_000);
+  const opens = await session.executeAsync(
+    `const [runs, done] = arguments;
+     ${PAINTED}
+     (async () => {
+       const times = [];
+       for (let i = 0; i < runs; i++) {
+         const item = document.querySelectorAll(".thread-item")[i + 1];
+         await painted();
+         const t0 = performance.now();
+         item.click();
+         await painted();
+         if (document.querySelectorAll(".chat-column .message").length !== 100) throw new Error("not opened");
+         times.push(performance.now() - t0);
+       }
+       done(times);
+     })().catch((e) => done(String(e)));`,
+    [RUNS],
+  );
+  if (!Array.isArray(opens)) throw new Error(`opening a conversation: ${opens}`);
+  stats("open a 100-message conversation: click → painted (goal 100 ms)", opens);
+
   const perKey = await session.executeAsync(
     `const done = arguments[0];
      const input = document.querySelector(".threads-search input");
      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-     const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+     ${PAINTED}
      (async () => {
        const times = [];
        for (const query of ["gamma delta", "conversation 11", "omicron pi rho"]) {
          for (let i = 1; i <= query.length; i++) {
-           await frame();
+           await painted();
            const t0 = performance.now();
            set.call(input, query.slice(0, i));
            input.dispatchEvent(new Event("input", { bubbles: true }));
-           await frame();
+           await painted();
            times.push(performance.now() - t0);
          }
          set.call(input, "");
@@ -183,12 +193,13 @@ async function mainScreen(desktop) {
        done(times);
      })();`,
   );
-  stats("search: keystroke → next frame", perKey);
+  stats("search: keystroke → painted (goal p50 16 ms)", perKey);
   await session.invoke("plugin:process|exit", { code: 0 }).catch(() => {});
   await app.waitForExit(20_000).catch(() => {});
   await service.close();
 }
 
+await buildBenchNatives();
 const desktop = await startDesktop({ label: "bench-ui" });
 try {
   if (!opts["store-only"]) await coldStart(desktop);

@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // Streaming figures of the answer renderer in a real WebKitGTK web view: a 100 KB Markdown
-// answer (prose, lists, tables, code) fed in 2,000 chunks; the time per chunk over the first
-// and the last tenth, and how many blocks were parsed and rendered per chunk. Prints numbers
-// only; it asserts nothing.
+// answer (prose, lists, tables, code) fed in 2,000 chunks, each in its own task after a frame
+// was drawn; the time per chunk over the first and the last tenth, the frame intervals, and
+// how many blocks were parsed and rendered per chunk. Prints numbers only; it asserts nothing.
 //   node bench/markdown_stream.mjs [--bytes N] [--chunks N] [--runs N]
 //   node bench/markdown_stream.mjs --case all|NAME [--chunks N] [--timeout SECONDS]
 // With --case it streams the answers that make Markdown parsers work superlinearly
@@ -96,8 +96,12 @@ async function oneRun(display, home, caseName) {
     env: { ...process.env, DISPLAY: display, HOME: home, XDG_RUNTIME_DIR: home, NO_AT_BRIDGE: "1" },
     stdio: "ignore",
   });
+<<<<<<< HEAD
+  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("no result within 15 minutes")), 900_000));
+=======
   const limit = Number(opts.timeout) * 1000;
   const timeout = new Promise((resolve) => setTimeout(() => resolve({ ok: false, timedOut: true, pss: pssKiB(child.pid) }), limit));
+>>>>>>> main
   try {
     const answer = await Promise.race([result, timeout]);
     if (answer.timedOut) return answer;
@@ -116,7 +120,7 @@ async function main() {
     return;
   }
   mkdirSync(out, { recursive: true });
-  const build = spawnSync("npx", ["vite", "build", "-c", "bench/vite.bench.config.ts", "--logLevel", "warn"], {
+  const build = spawnSync("npx", ["--no-install", "vite", "build", "-c", "bench/vite.bench.config.ts", "--logLevel", "warn"], {
     cwd: web,
     env: { ...process.env, CV_BENCH_OUT: out },
     stdio: "inherit",
@@ -150,6 +154,10 @@ async function main() {
       console.log(
         `         blocks parsed per chunk mean ${f.parsedPerChunk.mean.toFixed(2)} max ${f.parsedPerChunk.max}; ` +
           `rendered mean ${f.renderedPerChunk.mean.toFixed(2)} max ${f.renderedPerChunk.max}`,
+      );
+      console.log(
+        `         frame to frame p50 ${f.frameMs.p50.toFixed(1)} ms p95 ${f.frameMs.p95.toFixed(1)} ms max ${f.frameMs.max.toFixed(1)} ms; ` +
+          `chunks of 50 ms or more: ${f.longChunks}`,
       );
       console.log(`         browser PSS after ${opts.answers} answer(s) and ${opts["idle-seconds"]} s idle: ${(answer.pss / 1024).toFixed(1)} MiB`);
     }

@@ -1,13 +1,22 @@
 #!/usr/bin/env node
-// Idle memory of the app (PSS of the host and its WebKit processes) at start and after a
-// series of long streamed answers, on a private desktop against the stand-in service.
-// Prints numbers only; it asserts nothing.
+// Memory of the app (PSS of the host and its WebKit processes) at start and after a series
+// of long streamed answers, beside its floor: a bare WebKitGTK page (bench/bare_webkit.c)
+// holding the same rendered page as static HTML with the same stylesheet and acceleration.
+// The app runs in its product rendering mode (compositing as users get it, not WebDriver's),
+// and every figure is taken after a forced garbage collection (a test-build-only hook) and
+// some idle time. Then "New chat", coming back, and deleting the conversation, each measured
+// the same way. Prints numbers only; it asserts nothing.
 //   node bench/streamed_memory.mjs [--answers N] [--bytes N] [--idle-seconds N]
-// CORVANE_BIN overrides the app binary (default build/corvane-studio in this checkout).
-import { readFileSync, readdirSync } from "node:fs";
+// CORVANE_BIN overrides the app binary (default build/corvane-studio, a test build).
+import { cpSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { spawn } from "node:child_process";
 import { parseArgs } from "node:util";
 import { startSignedIn } from "../tests/e2e/signed-in-app.mjs";
-import { sleep } from "../tests/e2e/process-utils.mjs";
+import { REPO_ROOT } from "../tests/e2e/app-session.mjs";
+import { sleep, stopProcess, waitFor } from "../tests/e2e/process-utils.mjs";
+import { BARE_BIN, BENCH_BUILD, GC_EXTENSION_DIR, buildBenchNatives } from "./bench-native.mjs";
+import { mib, otherWebKitProcesses, treePss } from "./pss.mjs";
 
 const { values: opts } = parseArgs({
   options: {
@@ -16,42 +25,10 @@ const { values: opts } = parseArgs({
     "idle-seconds": { type: "string", default: "5" },
   },
 });
+const IDLE_MS = Number(opts["idle-seconds"]) * 1000;
+const DIST = process.env.CORVANE_WEB_DIST ?? join(REPO_ROOT, "desktop/web/dist");
 
-function children() {
-  const map = new Map();
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!map.has(ppid)) map.set(ppid, []);
-      map.get(ppid).push(Number(name));
-    } catch {
-      // gone already
-    }
-  }
-  return map;
-}
-
-function pssKiB(root) {
-  const tree = children();
-  const pids = [root];
-  for (let i = 0; i < pids.length; i++) pids.push(...(tree.get(pids[i]) ?? []));
-  let total = 0;
-  const each = [];
-  for (const pid of pids) {
-    try {
-      const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-      if (!match) continue;
-      total += Number(match[1]);
-      each.push(`${readFileSync(`/proc/${pid}/comm`, "utf8").trim()} ${mib(Number(match[1]))}`);
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return { total, processes: pids.length, each: each.join(", ") };
-}
-
+// A long answer of the kind the model writes: prose, lists, tables and fenced code.
 function longAnswer(i, bytes) {
   const part = (n) =>
     `## Part ${n}\n\nProse for part ${n} of answer ${i}, with **bold**, \`code\` and a [link](https://example.com/${n}).\n\n` +
@@ -61,34 +38,151 @@ function longAnswer(i, bytes) {
   return text;
 }
 
-const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+// The page as it is drawn now, without its scripts: what the floor page holds. A one-line
+// script scrolls the conversation to its end, where the app's view stands.
+// Taken outside the WebDriver call, which a large page could outlast.
+async function snapshot(app) {
+  await app.page(`window.__benchSnapshot = null;
+    setTimeout(() => {
+      const doc = document.documentElement.cloneNode(true);
+      for (const el of doc.querySelectorAll("script, link[rel=modulepreload]")) el.remove();
+      window.__benchSnapshot = "<!doctype html>" + doc.outerHTML.replace("</body>",
+        "<script>for (const s of document.querySelectorAll('.chat-scroll')) s.scrollTop = s.scrollHeight;</script></body>");
+    }, 0);`);
+  await app.waitInPage("return window.__benchSnapshot !== null;", "the page's markup", 600_000);
+  const html = await app.page("return window.__benchSnapshot;");
+  await app.page("window.__benchSnapshot = null;");
+  return html;
+}
+
+const progress = (text) => process.stderr.write(`  … ${text}\n`);
+
+// Clicks outside the WebDriver call (a click that opens a long conversation can outlast its
+// time limit) and resolves the time from the click to the frame after `done` held: the count
+// of elements matching `done[0]` is `done[1]` (or, for -1, above 0).
+async function click(app, selector, done) {
+  await app.page(
+    `const [selector, done] = arguments;
+     window.__benchClick = null;
+     setTimeout(() => {
+       const t0 = performance.now();
+       document.querySelector(selector).click();
+       const held = () => {
+         const n = document.querySelectorAll(done[0]).length;
+         return done[1] < 0 ? n > 0 : n === done[1];
+       };
+       const check = () => (held() ? setTimeout(() => (window.__benchClick = performance.now() - t0), 0) : requestAnimationFrame(check));
+       requestAnimationFrame(check);
+     }, 0);`,
+    selector,
+    done,
+  );
+  return app.waitInPage("return window.__benchClick;", `the click on ${selector}`, 600_000);
+}
+
+async function settled(app) {
+  await app.page("window.__benchCollectGarbage();");
+  await sleep(IDLE_MS);
+  await app.page("window.__benchCollectGarbage();");
+  await sleep(1000);
+  return treePss(app.app.appPid());
+}
+
+// One bare page holding `html` (with the front-end build's stylesheet and assets), measured
+// alone once it has loaded and sat idle.
+async function floor(desktop, html, acceleration, name) {
+  const dir = join(BENCH_BUILD, `floor-${name}`);
+  rmSync(dir, { recursive: true, force: true });
+  cpSync(DIST, dir, { recursive: true });
+  writeFileSync(join(dir, "index.html"), html);
+  const child = spawn(BARE_BIN, [dir, `--hardware-acceleration=${acceleration}`], {
+    env: desktop.env(desktop.newHome(`floor-${name}`)),
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  let ran = false;
+  child.stdout.on("data", (d) => (ran ||= String(d).includes("ran")));
+  try {
+    await waitFor(() => ran, { timeoutMs: 60_000, what: "the floor page" });
+    await sleep(IDLE_MS + 1000);
+    return treePss(child.pid);
+  } finally {
+    await stopProcess(child);
+    await sleep(1000);
+  }
+}
 
 async function main() {
-  const app = await startSignedIn({ label: "memory-bench" });
+  await buildBenchNatives();
+  const app = await startSignedIn({
+    label: "memory-bench",
+    extra: { CORVANE_PRODUCT_RENDERING: "1", CORVANE_REPORT_RENDERING: "1", CORVANE_TEST_WEB_EXTENSIONS: GC_EXTENSION_DIR },
+  });
+  const count = Number(opts.answers);
+  const bytes = Number(opts.bytes);
+  let acceleration = "never";
+  const figures = {};
   try {
     const pid = app.app.appPid();
-    await sleep(Number(opts["idle-seconds"]) * 1000);
-    const start = pssKiB(pid);
-    const count = Number(opts.answers);
-    const bytes = Number(opts.bytes);
+    const reported = /^rendering: hardware acceleration (\S+)/m.exec(app.app.stderr())?.[1] ?? "?";
+    acceleration = reported === "off" ? "never" : "default";
+    if ((await app.page("return typeof window.__benchCollectGarbage;")) !== "function")
+      throw new Error("the page has no garbage-collection hook (not a test build, or the extension did not load)");
+    figures.start = await settled(app);
+    progress(`at start ${mib(figures.start.total)}`);
+    figures.emptyHtml = await snapshot(app);
     const began = Date.now();
     for (let i = 0; i < count; i++) {
       const content = longAnswer(i, bytes);
       app.service.control.enqueue("chat", { content, chunks: content.match(/[\s\S]{1,50}/g), delayMs: 1 });
       await app.send(`Answer number ${i}`);
       await app.waitInPage(`return document.querySelector(".send-btn.stop") !== null || document.querySelectorAll(".message.assistant").length > ${i};`, "the run");
-      await app.waitIdle();
+      // Generous: a build that keeps every answer live slows down with each one.
+      await app.waitInPage(`return document.querySelector(".send-btn.stop") === null;`, "the run to end", 900_000);
+      await app.page("window.__benchCollectGarbage();");
+      progress(`answer ${i + 1} of ${count}`);
     }
-    const streamed = Date.now() - began;
-    await sleep(Number(opts["idle-seconds"]) * 1000);
-    const after = pssKiB(pid);
-    console.log(`Idle memory (PSS of the app and its WebKit processes), ${count} answers of ${bytes} bytes`);
-    console.log(`  at start            ${mib(start.total)}  (${start.each})`);
-    console.log(`  after the answers   ${mib(after.total)}  (${after.each})`);
-    console.log(`  growth              ${mib(after.total - start.total)}; streaming took ${(streamed / 1000).toFixed(1)} s`);
+    figures.streamedMs = Date.now() - began;
+    figures.after = await settled(app);
+    progress(`after the answers ${mib(figures.after.total)}`);
+    figures.fullHtml = await snapshot(app);
+    figures.others = otherWebKitProcesses([pid]).length;
+    await click(app, ".threads-new", [".welcome-scroll", -1]);
+    figures.newChat = await settled(app);
+    progress(`after New chat ${mib(figures.newChat.total)}`);
+    figures.openMs = await click(app, ".thread-item", [".message.assistant", count]);
+    figures.back = await settled(app);
+    progress(`back in the conversation ${mib(figures.back.total)} (opened in ${figures.openMs.toFixed(0)} ms)`);
+    await click(app, ".threads-new", [".welcome-scroll", -1]);
+    await click(app, ".thread-item .thread-delete", [".dialog-actions .btn.danger", -1]);
+    await click(app, ".dialog-actions .btn.danger", [".thread-item", 0]);
+    figures.deleted = await settled(app);
   } finally {
-    await app.desktop.stop();
+    await app.desktop.stop().catch(() => {});
   }
+  // The floor, measured alone (the app has ended: shared library pages would lower its PSS).
+  const desktop = await (await import("../tests/e2e/app-session.mjs")).startDesktop({ label: "memory-floor", width: 1440, height: 960 });
+  try {
+    figures.floorEmpty = await floor(desktop, figures.emptyHtml, acceleration, "empty");
+    figures.floorFull = await floor(desktop, figures.fullHtml, acceleration, "full");
+  } finally {
+    await desktop.stop();
+  }
+
+  const f = figures;
+  const perAnswer = (a, b) => mib((a.total - b.total) / count);
+  console.log(`Memory (PSS of all the program's processes), ${count} answers of ${bytes} bytes; product rendering (acceleration ${acceleration}),`);
+  console.log(`each figure after a forced collection and ${IDLE_MS / 1000} s idle; other WebKit processes on the machine: ${f.others}\n`);
+  const row = (label, app, fl) => console.log(`  ${label.padEnd(30)} app ${mib(app).padStart(11)}   floor ${fl === undefined ? "".padStart(11) : mib(fl).padStart(11)}${fl ? `   app÷floor ${(app / fl).toFixed(2)}×` : ""}`);
+  row("main screen, no answers", f.start.total, f.floorEmpty.total);
+  row(`after ${count} answers`, f.after.total, f.floorFull.total);
+  console.log(`  ${"growth per answer".padEnd(30)} app ${perAnswer(f.after, f.start).padStart(11)}   floor ${perAnswer(f.floorFull, f.floorEmpty).padStart(11)}`);
+  row("after New chat", f.newChat.total);
+  row("back in the conversation", f.back.total);
+  row("conversation deleted", f.deleted.total);
+  console.log(`\n  app after the answers: ${f.after.rows.map((r) => `${r.name} ${mib(r.pss)}`).join(", ")}`);
+  console.log(`  floor after the answers: ${f.floorFull.rows.map((r) => `${r.name} ${mib(r.pss)}`).join(", ")}`);
+  console.log(`  opening the conversation again: ${f.openMs.toFixed(0)} ms from the click to the painted frame`);
+  console.log(`  streaming took ${(f.streamedMs / 1000).toFixed(1)} s; goal: after the answers ≤ 1.2× floor and ≤ 600 MiB`);
 }
 
 main().catch((error) => {

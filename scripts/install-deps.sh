@@ -30,6 +30,4 @@ fi
 command -v node >/dev/null 2>&1 || { apt-get install -y -qq nodejs npm; }
 
 # The interface's packages, exactly as the lock file says.
-if [ ! -d desktop/web/node_modules ] || [ desktop/web/package-lock.json -nt desktop/web/node_modules/.package-lock.json ]; then
-  (cd desktop/web && npm ci --no-audit --no-fund)
-fi
+sh scripts/web-deps.sh

@@ -62,7 +62,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:ha
   scripts/with-test-session.sh ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || status=1
 
 step "Interface tests (Vitest)"
-(cd desktop/web && npx vitest run) || status=1
+(cd desktop/web && npx --no-install vitest run) || status=1
 
 step "End-to-end tests"
 unset DISPLAY

@@ -1,11 +1,11 @@
 #pragma once
-// The update feed lives on the host of the built-in default service address.
+// The update feed lives on the host of the built-in default service address; its signing key
+// is set when the build is configured (update_key.h).
+#include "update_key.h"
+
 namespace cv::config {
 
 inline constexpr const char* kDefaultBaseUrl = "https://api.corvane.studio";
 inline constexpr const char* kUpdateEndpoint = "https://api.corvane.studio/updates/latest.json";
-// The release signing key: Base64 of the whole minisign public-key file (152 characters,
-// one line). Empty until a release key pair exists; every update is refused until then.
-inline constexpr const char* kUpdatePublicKey = "";
 
 }  // namespace cv::config

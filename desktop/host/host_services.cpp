@@ -58,8 +58,6 @@ void open_in_scope(const std::string& target, std::optional<std::string> (*check
   });
 }
 
-std::string executable_path() { return wxStandardPaths::Get().GetExecutablePath().utf8_string(); }
-
 const std::map<std::string, Handler, std::less<>>& handlers() {
   static const std::map<std::string, Handler, std::less<>> table = {
       // app
@@ -87,6 +85,8 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
        [](MainWindow& w, const Json& a, const ReplyFn& r) {
          const std::string event = string_arg(a, "event");
          if (event == kSavesWrittenEvent) page_saves_written();
+         if (event == kPageThemeEvent && a.is_object() && a.contains("payload") && a["payload"].is_string())
+           w.follow_page_theme(a["payload"].get<std::string>());
          w.bridge().emit(event, a.is_object() && a.contains("payload") ? a["payload"] : Json());
          ok(r);
        }},
@@ -198,7 +198,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
       // launch at login
       {"plugin:autostart|enable",
        [](MainWindow&, const Json&, const ReplyFn& r) {
-         auto error = launch_at_login::enable(executable_path());
+         auto error = launch_at_login::enable(launched_executable());
          error ? fail(r, *error) : ok(r);
        }},
       {"plugin:autostart|disable",

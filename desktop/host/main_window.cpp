@@ -11,6 +11,7 @@
 #include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/textdlg.h>
 #include <wx/webview.h>
 
 #include <vector>
@@ -19,6 +20,10 @@ namespace cv::host {
 namespace {
 
 constexpr int kBorder = 4;  // the native strip that resizes the frameless window
+// The light theme's page background; the dark one is the configured window background.
+constexpr unsigned kLightPageRgb = 0xf4f4f1;
+
+wxColour colour_of(unsigned rgb) { return wxColour((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
 
 std::vector<Monitor> current_monitors() {
   std::vector<Monitor> monitors;
@@ -37,7 +42,7 @@ MainWindow::MainWindow(const config::AppConfig& config)
               wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX | wxSYSTEM_MENU | wxCLIP_CHILDREN),
       config_(config) {
   const auto& wc = config_.main_window;
-  const wxColour background((wc.background_rgb >> 16) & 0xff, (wc.background_rgb >> 8) & 0xff, wc.background_rgb & 0xff);
+  const wxColour background = colour_of(wc.background_rgb);
   SetBackgroundColour(background);
   border_ = new wxPanel(this, wxID_ANY);
   border_->SetBackgroundColour(background);
@@ -57,6 +62,13 @@ MainWindow::MainWindow(const config::AppConfig& config)
     wxMessageDialog box(this, wxString::FromUTF8(message), wxString::FromUTF8(config_.app_name),
                         is_confirm ? (wxOK | wxCANCEL) : wxOK);
     return box.ShowModal() == wxID_OK;
+  };
+  hooks.on_script_prompt = [this](const std::string& message,
+                                  const std::string& default_text) -> std::optional<std::string> {
+    wxTextEntryDialog box(this, wxString::FromUTF8(message), wxString::FromUTF8(config_.app_name),
+                          wxString::FromUTF8(default_text));
+    if (box.ShowModal() != wxID_OK) return std::nullopt;
+    return box.GetValue().utf8_string();
   };
   web_view_ = create_web_view(border_, wc.background_rgb, std::move(hooks));
   if (!web_view_) return;
@@ -123,6 +135,14 @@ void MainWindow::toggle_maximize() {
 }
 
 void MainWindow::start_dragging() { begin_move_drag(this); }
+
+void MainWindow::follow_page_theme(const std::string& theme) {
+  const wxColour colour = colour_of(theme == "light" ? kLightPageRgb : config_.main_window.background_rgb);
+  if (!border_ || border_->GetBackgroundColour() == colour) return;
+  SetBackgroundColour(colour);
+  border_->SetBackgroundColour(colour);
+  border_->Refresh();
+}
 
 void MainWindow::save_state() {
   if (state_saved_) return;

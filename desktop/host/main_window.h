@@ -9,10 +9,14 @@
 #include <wx/panel.h>
 
 #include <memory>
+#include <string>
 
 class wxWebView;
 
 namespace cv::host {
+
+// The app event by which the page says its theme, at start and on every switch.
+inline constexpr const char* kPageThemeEvent = "cv://page-theme";
 
 class MainWindow : public wxFrame {
  public:
@@ -31,6 +35,8 @@ class MainWindow : public wxFrame {
   void toggle_maximize();
   void start_dragging();
   void save_state();
+  // The page's theme ("light" or anything else for dark): the resize border takes its colour.
+  void follow_page_theme(const std::string& theme);
 
  private:
   void on_close(wxCloseEvent& event);

@@ -1,6 +1,7 @@
 #include "process_control.h"
 
 #include "host_signals_linux.h"
+#include "running_executable.h"
 #include "single_instance.h"
 
 #include <spawn.h>
@@ -16,10 +17,7 @@ namespace cv::host {
 namespace {
 // Read before anything can replace the file: afterwards /proc/self/exe names the old,
 // unlinked inode ("... (deleted)").
-const std::filesystem::path g_launched = [] {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec);
-}();
+const std::filesystem::path g_launched = running_executable();
 }  // namespace
 
 const std::filesystem::path& launched_executable() { return g_launched; }

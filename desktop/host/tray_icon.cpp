@@ -2,6 +2,7 @@
 
 #include "app_icon.h"
 #include "main_window.h"
+#include "tray_click.h"
 
 #include <wx/menu.h>
 #include <wx/taskbar.h>
@@ -30,9 +31,7 @@ constexpr std::array<TrayItem, 7> kItems{{
 class StudioTray : public wxTaskBarIcon {
  public:
   StudioTray(MainWindow& window, std::function<void()> quit) : window_(window), quit_(std::move(quit)) {
-    // GTK reports a left click only as the press (there is no release event), so the
-    // toggle acts on the press.
-    Bind(wxEVT_TASKBAR_LEFT_DOWN, [this](wxTaskBarIconEvent&) { on_left_click(); });
+    Bind(tray_toggle_event(), [this](wxTaskBarIconEvent&) { on_left_click(); });
     Bind(wxEVT_MENU, [this](wxCommandEvent& e) { on_menu(e.GetId()); });
   }
 
@@ -86,5 +85,9 @@ std::optional<std::string> create_tray(MainWindow& window, std::function<void()>
 }
 
 bool tray_present() { return g_tray != nullptr; }
+
+void remove_tray() {
+  if (g_tray) g_tray->RemoveIcon();
+}
 
 }  // namespace cv::host

@@ -1,5 +1,5 @@
 #pragma once
-// The notification-area icon: a left press shows or hides the main window, the menu
+// The notification-area icon: a left click shows or hides the main window, the menu
 // (right button) reveals it, forwards "new-chat", "settings" and "check-updates" to the
 // page as the app event "cv://menu", or quits.
 #include <functional>
@@ -18,5 +18,9 @@ std::optional<std::string> create_tray(MainWindow& window, std::function<void()>
 
 // True once create_tray succeeded: the page may then hide the window to the tray.
 bool tray_present();
+
+// Takes the icon out of the notification area before the process ends without running
+// destructors (Windows' ExitProcess); nothing when there is none.
+void remove_tray();
 
 }  // namespace cv::host

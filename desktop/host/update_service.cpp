@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "minisign_verify.h"
 #include "process_control.h"
+#include "update_check.h"
 #include "update_feed_parse.h"
 #include "update_fetch.h"
 #include "update_settings.h"
@@ -45,12 +46,7 @@ void emit_progress(MainWindow& window, const char* kind, Json data) {
 void check_for_update(MainWindow& window, const ReplyFn& reply) {
   const updater::UpdaterSettings settings = *state(window).settings;
   std::thread([&window, reply, settings] {
-    auto body = updater::fetch_text(settings.endpoint, settings.feed);
-    updater::FeedResult result = std::string();
-    if (auto* error = updater::fetch_error(body))
-      result = "the update check failed: " + *error;
-    else
-      result = updater::evaluate_feed(std::get<0>(body), settings.running_version, settings.target, settings.feed.rule);
+    updater::FeedResult result = updater::check_feed(settings);
     on_ui([&window, reply, settings, result = std::move(result)] {
       if (auto* error = std::get_if<std::string>(&result)) return reply(false, json_text(*error));
       const auto& offer = std::get<0>(result);

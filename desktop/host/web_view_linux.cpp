@@ -50,7 +50,7 @@ void serve_asset_request(WebKitURISchemeRequest* request, gpointer) {
 }
 
 // A page that crashes this soon after being reloaded would only crash again.
-constexpr gint64 kReloadQuietUs = 5 * G_USEC_PER_SEC;
+constexpr gint64 kReloadQuietUs = std::chrono::microseconds(kCrashReloadQuiet).count();
 
 struct ViewState {
   WebViewHooks hooks;
@@ -164,9 +164,11 @@ void prepare_web_engine() {
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   compat::allow_automation_when_requested(context);
+  compat::load_test_web_extensions_when_requested(context);
   // With GL rasterized on the CPU, compositing costs memory and start-up time for nothing.
   g_gl_renderer = probe_gl_renderer();
-  if (g_gl_renderer.software && !compat::automation_requested()) compat::create_views_without_hardware_acceleration();
+  if (g_gl_renderer.software && (!compat::automation_requested() || compat::product_rendering_requested()))
+    compat::create_views_without_hardware_acceleration();
 }
 
 wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks) {

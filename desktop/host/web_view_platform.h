@@ -3,7 +3,9 @@
 // asset scheme, one script-message channel, navigation confinement to the app's origin,
 // and a fast script evaluation. WebKitGTK in web_view_linux.cpp, WebView2 in
 // web_view_windows.cpp.
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 class wxWebView;
@@ -22,7 +24,14 @@ struct WebViewHooks {
   std::function<void(const std::string& url)> on_open_external;
   // A native alert/confirm from the page; returns true for OK.
   std::function<bool(const std::string& message, bool is_confirm)> on_script_dialog;
+  // A prompt from the page, where the engine leaves it to the host (WebView2 once its own
+  // dialogs are off); the answer, or nullopt when cancelled.
+  std::function<std::optional<std::string>(const std::string& message, const std::string& default_text)>
+      on_script_prompt;
 };
+
+// A page whose process dies this soon after the last reload is not loaded again.
+inline constexpr std::chrono::seconds kCrashReloadQuiet{5};
 
 // The page's origin and start address, e.g. "corvane://localhost".
 std::string app_origin();

@@ -2,15 +2,22 @@
 // handlers, user scripts, RunScriptAsync, navigation and new-window events and the
 // native control, but no custom-scheme handlers: the app's files are served under an
 // https origin through WebView2's resource-request event (edge_asset_serving_windows.cpp),
-// installed on the first navigation, when the native control exists.
+// installed on the first navigation, when the native control exists. What else the
+// backend leaves out is done on the native control (edge_native.h).
 #include "web_view_platform.h"
 
 #include "edge_asset_serving.h"
+#include "edge_native.h"
 #include "host_bridge_script.h"
+#include "navigation_rule.h"
 
 #include <wx/colour.h>
+#include <wx/stdpaths.h>
 #include <wx/webview.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace cv::host {
@@ -20,25 +27,35 @@ namespace {
 // to anything outside this machine, so nothing leaves even if the handler were missing.
 constexpr const char* kOrigin = "https://corvane.localhost";
 
-bool is_app_url(const wxString& url) {
-  const wxString origin(kOrigin);
-  return url == origin || url.StartsWith(origin + "/");
-}
-
 struct EdgeViewState {
-  WebViewHooks hooks;
+  std::shared_ptr<const WebViewHooks> hooks;
   bool serving = false;
+  bool native_hooks = false;
 };
+
+// wx 3.2 gives WebView2 GetUserLocalDataDir() as its data folder: %LOCALAPPDATA%\<app
+// name>, the app name being the identifier (set_process_identity).
+wxString web_data_folder() { return wxStandardPaths::Get().GetUserLocalDataDir(); }
 
 }  // namespace
 
 std::string app_origin() { return kOrigin; }
 std::string app_start_url() { return std::string(kOrigin) + "/"; }
 
-void prepare_web_engine() {}
+void prepare_web_engine() {
+  // Test builds print where the page's storage lives when asked, for the Wine suite.
+#ifdef CV_TEST_BUILD
+  const char* v = std::getenv("CORVANE_REPORT_WEB_DATA");
+  if (v && std::strcmp(v, "1") == 0) {
+    std::fprintf(stderr, "web data folder: %s\n", web_data_folder().utf8_string().c_str());
+    std::fflush(stderr);
+  }
+#endif
+}
 
 wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendEdge)) return nullptr;
+  if (probe_edge_runtime(parent, web_data_folder().ToStdWstring())) return nullptr;
   wxWebView* view = wxWebView::New(wxWebViewBackendEdge);
   if (!view || !view->Create(parent, wxID_ANY, "about:blank")) return nullptr;
   view->SetBackgroundColour(
@@ -52,27 +69,26 @@ wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHoo
   view->AddUserScript(wxString::FromUTF8(host_bridge_script("windows")), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
 
   auto state = std::make_shared<EdgeViewState>();
-  state->hooks = std::move(hooks);
+  state->hooks = std::make_shared<const WebViewHooks>(std::move(hooks));
   view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, [view, state](wxWebViewEvent& e) {
-    if (!is_app_url(view->GetCurrentURL())) return;
-    if (state->hooks.on_message) state->hooks.on_message(e.GetString().utf8_string());
+    if (!is_app_address(view->GetCurrentURL().utf8_string(), kOrigin)) return;
+    if (state->hooks->on_message) state->hooks->on_message(e.GetString().utf8_string());
   });
-  // Raised before the request goes out, so the file handler is in place for the first
-  // request of the app's page.
+  // Raised before the request goes out, so the file handler and the native hooks are in
+  // place for the first request of the app's page and its new-document signal. The page
+  // never leaves the app's origin; the native hook opens what the user asked for outside.
   view->Bind(wxEVT_WEBVIEW_NAVIGATING, [view, state](wxWebViewEvent& e) {
     if (!state->serving) state->serving = serve_app_files(view, kOrigin);
-    if (is_app_url(e.GetURL())) return;
-    e.Veto();
-    if (e.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER && state->hooks.on_open_external)
-      state->hooks.on_open_external(e.GetURL().utf8_string());
+    if (!state->native_hooks) state->native_hooks = attach_edge_hooks(view, state->hooks);
+    if (!is_app_address(e.GetURL().utf8_string(), kOrigin)) e.Veto();
   });
-  // The backend never opens a window itself; a user's request goes to the system.
+  // The backend never opens a window itself; window.open after the user's click goes to
+  // the system.
   view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [state](wxWebViewEvent& e) {
-    if (e.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER && state->hooks.on_open_external)
-      state->hooks.on_open_external(e.GetURL().utf8_string());
-  });
-  view->Bind(wxEVT_WEBVIEW_NAVIGATED, [state](wxWebViewEvent& e) {
-    if (is_app_url(e.GetURL()) && state->hooks.on_page_committed) state->hooks.on_page_committed();
+    const std::string url = e.GetURL().utf8_string();
+    const bool user = e.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER;
+    if (judge_navigation(url, kOrigin, user) == NavigationVerdict::open_outside && state->hooks->on_open_external)
+      state->hooks->on_open_external(url);
   });
   return view;
 }

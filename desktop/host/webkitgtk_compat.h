@@ -11,6 +11,13 @@ void allow_automation_when_requested(WebKitWebContext* context);
 void offer_view_to_automation(WebKitWebView* view);
 bool automation_requested();
 
+// Test builds only, for the benchmarks. CORVANE_PRODUCT_RENDERING=1 keeps the product's own
+// acceleration choice under WebDriver (memory is measured as users run the app; such a run
+// takes no screenshots). CORVANE_TEST_WEB_EXTENSIONS names a folder of web process
+// extensions (the benchmarks' garbage-collection hook).
+bool product_rendering_requested();
+void load_test_web_extensions_when_requested(WebKitWebContext* context);
+
 // Replaces every handler connected to `signal` on `instance` (wx's own) with `callback`.
 void take_over_signal(gpointer instance, const char* signal, GCallback callback, gpointer data);
 

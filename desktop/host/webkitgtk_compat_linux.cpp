@@ -31,6 +31,24 @@ bool automation_requested() {
 #endif
 }
 
+bool product_rendering_requested() {
+#ifdef CV_TEST_BUILD
+  const char* v = std::getenv("CORVANE_PRODUCT_RENDERING");
+  return v && std::strcmp(v, "1") == 0;
+#else
+  return false;
+#endif
+}
+
+void load_test_web_extensions_when_requested(WebKitWebContext* context) {
+#ifdef CV_TEST_BUILD
+  const char* dir = std::getenv("CORVANE_TEST_WEB_EXTENSIONS");
+  if (dir && *dir) webkit_web_context_set_web_extensions_directory(context, dir);
+#else
+  (void)context;
+#endif
+}
+
 void allow_automation_when_requested(WebKitWebContext* context) {
   if (!automation_requested()) return;
   webkit_web_context_set_automation_allowed(context, TRUE);

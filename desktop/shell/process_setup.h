@@ -2,7 +2,8 @@
 // Process-wide set-up that differs per platform.
 namespace cv::shell {
 
-// Before the toolkit starts: the name under which the web engine keeps the page's storage.
+// Before the toolkit starts, with the wxApp instance set: the name under which the web
+// engine keeps the page's storage, the same whatever the executable's file is called.
 void set_process_identity();
 
 // A polite termination request (SIGTERM, Ctrl+C, logoff) leaves the way a quit does:

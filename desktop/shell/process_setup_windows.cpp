@@ -1,15 +1,45 @@
 #include "process_setup.h"
 
+#include "app_identity.h"
 #include "process_control.h"
+#include "quit_handshake.h"
 
+// wx first: it brings winsock2.h, which must come before windows.h.
+#include <wx/app.h>
 #include <windows.h>
+
+#include <atomic>
 
 namespace cv::shell {
 
-void set_process_identity() {}
-
-void quit_on_termination_requests() {
-  SetConsoleCtrlHandler([](DWORD) -> BOOL { host::exit_process(0); }, TRUE);
+// WebView2's data folder is wx's GetUserLocalDataDir(), %LOCALAPPDATA%\<app name>; the
+// app name would otherwise be the executable's file name.
+void set_process_identity() {
+  wxTheApp->SetAppName(config::kIdentifier);
+  wxTheApp->SetAppDisplayName(wxString::FromUTF8(config::kAppName));
 }
+
+namespace {
+
+// Runs on a thread the system starts for the event. The quit belongs to the UI thread, as
+// SIGTERM's does on Linux: the first request lets the page write its saves, a second one
+// ends at once.
+BOOL WINAPI on_console_event(DWORD type) {
+  static std::atomic<bool> asked{false};
+  if (asked.exchange(true)) {
+    wxTheApp->CallAfter([] { host::exit_process(0); });
+  } else {
+    wxTheApp->CallAfter([] { host::request_quit(0); });
+  }
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
+  // Closing the console, logoff and shutdown end the process as soon as this returns:
+  // hold on while the UI thread quits (the system allows about five seconds).
+  Sleep(INFINITE);
+  return TRUE;
+}
+
+}  // namespace
+
+void quit_on_termination_requests() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 }  // namespace cv::shell

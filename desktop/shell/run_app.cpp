@@ -1,6 +1,7 @@
 #include "run_app.h"
 
 #include "app_config.h"
+#include "executable_replace.h"
 #include "host_signals.h"
 #include "main_window.h"
 #include "process_control.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace cv::shell {
 namespace {
@@ -71,8 +73,8 @@ int runApp(int argc, char** argv) {
 
   // 1. Single instance first: a later launch only reveals the running window.
   if (host::claim_single_instance() == host::InstanceRole::Secondary) return 0;
-
-  set_process_identity();
+  // What the last update moved aside, once the process that ran it has ended.
+  std::thread([] { updater::remove_replaced_executable(host::launched_executable()); }).detach();
 
   // 2. The configuration: constants only, built here on the main thread.
   std::optional<config::AppConfig> app_config;
@@ -85,6 +87,7 @@ int runApp(int argc, char** argv) {
 
   // 3. The application: toolkit, web engine, main window.
   wxApp::SetInstance(new StudioApp());
+  set_process_identity();
   if (!wxEntryStart(argc, argv)) fail_startup(__LINE__, "failed to initialize the windowing toolkit (is a display available?)");
   if (!wxTheApp->CallOnInit()) fail_startup(__LINE__, "application initialization failed");
 

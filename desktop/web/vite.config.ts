@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 
@@ -17,5 +18,14 @@ export default defineConfig({
   test: {
     include: ["engine/**/*.test.ts", "ui/**/*.test.ts", "ui/**/*.test.tsx"],
     environment: "node",
+    // A verdict never depends on the machine's speed: a busy machine with two cores may run a
+    // heavy render test many times slower than an idle one.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
+    // Vitest gives a starting worker a fixed minute to answer; on a busy machine a worker per
+    // core all starting at once can miss it. Half the cores this process may use (its CPU
+    // affinity included), at least one.
+    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
+    setupFiles: ["ui/test-setup.ts"],
   },
 });

@@ -1,5 +1,5 @@
-// The updater's requests against a scripted loopback server: redirects, caps, stalls and
-// the order of the download's events.
+// The updater's requests against a scripted loopback server: redirects, caps, stalls, a
+// download that drips just above the speed floor, and the order of the download's events.
 #include "update_fetch.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -40,15 +41,18 @@ class ScriptedServer {
     shutdown(fd_, SHUT_RDWR);
     close(fd_);
     thread_.join();
+    for (auto& d : drips_) d.join();
     for (int c : open_) close(c);
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int requests() const { return accepted_; }
 
  private:
   void serve() {
     while (!stop_) {
       const int c = accept(fd_, nullptr, nullptr);
       if (c < 0) return;
+      ++accepted_;
       std::string request;
       char buf[4096];
       while (request.find("\r\n\r\n") == std::string::npos) {
@@ -61,16 +65,26 @@ class ScriptedServer {
       const auto it = routes_.find(path);
       const std::string answer = it != routes_.end() ? it->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
       (void)!write(c, answer.data(), answer.size());
-      if (path.starts_with("/stall")) open_.push_back(c);  // kept open, silent
+      if (path.starts_with("/drip")) drips_.emplace_back([this, c] { drip(c); });
+      else if (path.starts_with("/stall")) open_.push_back(c);  // kept open, silent
       else close(c);
     }
+  }
+
+  // One byte every 50 ms (20 bytes/s, above a 1 byte/s floor) until the client goes away:
+  // a 100,000-byte answer would take well over an hour.
+  void drip(int c) {
+    while (!stop_ && send(c, "d", 1, MSG_NOSIGNAL) == 1) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(c);
   }
 
   std::map<std::string, std::string> routes_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
   std::thread thread_;
+  std::vector<std::thread> drips_;
   std::vector<int> open_;
 };
 
@@ -156,4 +170,49 @@ TEST(UpdateFetch, DownloadReportsStartThenEveryChunk) {
   EXPECT_EQ(std::get<0>(result).size(), body.size());
   EXPECT_EQ(events, (std::vector<std::string>{"Started 700", "Progress"}));  // the redirect's own answer is not reported
   EXPECT_EQ(sum, body.size());
+}
+
+TEST(UpdateFetch, TheWholeDownloadIsBoundedByTime) {
+  FetchLimits l;
+  l.min_average_bytes_per_s = 8192;
+  l.average_grace_s = 60;
+  l.max_total_s = 7200;
+  struct Case {
+    std::optional<std::uint64_t> length;
+    long bound;
+  };
+  for (const Case& c : {Case{36'000'000, 60 + 4395},  // 36 MB at 8 KiB/s, rounded up
+                        Case{0, 60}, Case{1, 61},
+                        Case{512ull << 20, 7200},      // the size cap would take 18 hours: the overall cap
+                        Case{std::nullopt, 7200}}) {   // no length announced: the overall cap
+    EXPECT_EQ(time_bound_s(l, c.length), c.bound) << c.length.value_or(0);
+  }
+  EXPECT_EQ(time_bound_s(FetchLimits{}, 1000), 0) << "no bound unless asked for";
+}
+
+TEST(UpdateFetch, ADownloadDrippingAboveTheSpeedFloorEndsAtItsTimeBound) {
+  ScriptedServer server(std::map<std::string, std::string>{
+      {"/drip", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n"}, {"/file", ok(std::string(700, 'b'))}});
+  FetchLimits limits = test_limits();
+  limits.max_bytes = 0;
+  limits.min_average_bytes_per_s = 100'000;  // the grace alone, then...
+  limits.average_grace_s = 1;
+  limits.max_total_s = 2;                    // ...never longer than this
+  std::vector<std::string> events;
+  std::uint64_t received = 0;
+  const DownloadEvents record{[&](std::optional<std::uint64_t> n) { events.push_back("Started " + std::to_string(n.value_or(0))); },
+                              [&](std::uint64_t n) { received += n; }};
+  auto result = download_file(server.url("/drip"), limits, record);
+  ASSERT_EQ(result.index(), 1u) << "a download that would take an hour must not succeed";
+  const std::string& error = std::get<1>(result);
+  EXPECT_NE(error.find("did not finish within 2 seconds"), std::string::npos) << error;
+  EXPECT_NE(error.find("check for updates to try again"), std::string::npos) << error;
+  EXPECT_EQ(events, (std::vector<std::string>{"Started 100000"}));
+  EXPECT_LT(received, 100'000u);
+
+  // Nothing of the failed download stays behind: the next one works.
+  limits.average_grace_s = limits.max_total_s = 600;
+  auto again = download_file(server.url("/file"), limits, DownloadEvents{});
+  ASSERT_EQ(again.index(), 0u) << std::get<1>(again);
+  EXPECT_EQ(std::get<0>(again).size(), 700u);
 }

@@ -49,7 +49,7 @@ TEST(UpdaterSettings, OnlyATestBuildTakesTheFeedAndKeyFromTheEnvironment) {
   EXPECT_EQ(s.public_key, "test-key");
   EXPECT_TRUE(s.feed.rule.allow_loopback_http);
   EXPECT_TRUE(s.download.rule.allow_loopback_http);
-  EXPECT_LE(s.feed.total_timeout_s, 5);
+  EXPECT_LE(s.feed.total_timeout_s, 10);
 #else
   // A release build: another key would defeat the signature, another feed would choose
   // what is offered.

@@ -9,7 +9,7 @@ import { fileURLToPath } from "node:url";
 import { startXvfb, startWindowManager } from "./xvfb.mjs";
 import { startSessionBus } from "./session-bus.mjs";
 import { startDriver, Session, waitForBridge } from "./webdriver-client.mjs";
-import { waitFor, exitWithin, stopProcess, stopPid } from "./process-utils.mjs";
+import { waitFor, exitWithin, stopProcess, stopPid, quitGraceMs, appProcessesOf } from "./process-utils.mjs";
 
 // The checkout this file lives in: tests/e2e/ is two levels down.
 export const REPO_ROOT = fileURLToPath(new URL("../../", import.meta.url));
@@ -104,6 +104,17 @@ exit "$status"
   };
 }
 
+// Before a new run in a home: the last run of the app there, and its WebKit processes, have
+// ended. A copy still quitting would take the launch as a second instance (and end it with
+// 0), and a network process still closing the web storage would race the new one for it.
+export async function waitForHomeIdle(home) {
+  try {
+    await waitFor(() => appProcessesOf(home.runtime).length === 0, { timeoutMs: quitGraceMs * 2, intervalMs: 100 });
+  } catch {
+    throw new Error(`the last run in ${home.root} has not ended: pids ${appProcessesOf(home.runtime).join(", ")}`);
+  }
+}
+
 // One desktop for a test file: Xvfb (bare unless `windowManager` asks for openbox), a session
 // bus, a home.
 export async function startDesktop({ width = 1920, height = 1200, label, windowManager = false } = {}) {
@@ -154,6 +165,7 @@ export async function startDesktop({ width = 1920, height = 1200, label, windowM
   // Starts WebKitWebDriver and, through it, the app; resolves once the page has its bridge.
   // `bin`: another executable than the build's (a copy that an update may replace).
   desktop.launchUnderDriver = async (home, { extra, bin } = {}) => {
+    await waitForHomeIdle(home);
     const env = desktop.env(home, { CORVANE_ALLOW_AUTOMATION: "1", ...extra });
     const launcher = writeLauncher(home, bin);
     const driver = await startDriver({ env });
@@ -184,7 +196,7 @@ export async function startDesktop({ width = 1920, height = 1200, label, windowM
       exitStatus: launcher.exitStatus,
       stderr: launcher.stderr,
       // Waits (bounded) for the app to end; resolves its exit status.
-      waitForExit: async (timeoutMs = 15_000) => {
+      waitForExit: async (timeoutMs = quitGraceMs) => {
         const ended = await waitFor(() => (launcher.exitStatus() !== null ? { status: launcher.exitStatus() } : null), {
           timeoutMs,
           what: "the app to exit",

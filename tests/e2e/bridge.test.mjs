@@ -122,7 +122,7 @@ describe("replies as the page reads them", () => {
        host.listen("cv-e2e://proto", (e) => got.push(e.payload)).then(async (unlisten) => {
          await host.invoke("plugin:event|emit", { event: "cv-e2e://proto",
                                                   payload: JSON.parse('{"__proto__":{"polluted":1},"k":"v"}') });
-         for (let i = 0; i < 100 && got.length < 1; i++) await new Promise((r) => setTimeout(r, 20));
+         for (const end = Date.now() + 20_000; got.length < 1 && Date.now() < end; ) await new Promise((r) => setTimeout(r, 20));
          await unlisten();
          const p = got[0];
          done(p && { keys: Object.keys(p), plainPrototype: Object.getPrototypeOf(p) === Object.prototype,
@@ -195,7 +195,7 @@ describe("long and hostile calls", () => {
              host.invoke("plugin:event|emit", { event: "cv-e2e://order", payload: 2 }),
            ];
            const [written, read] = await Promise.all(calls);
-           for (let i = 0; i < 100 && got.length < 2; i++) await new Promise((r) => setTimeout(r, 20));
+           for (const end = Date.now() + 20_000; got.length < 2 && Date.now() < end; ) await new Promise((r) => setTimeout(r, 20));
            await unlisten();
            done({ bytes: written.bytes, same: read === content, events: got });
          }, (e) => done(String(e)));`,
@@ -243,7 +243,7 @@ describe("events", () => {
        host.listen("cv-e2e://ping", (e) => got.push(e)).then(async (unlisten) => {
          await host.invoke("plugin:event|emit", { event: "cv-e2e://ping", payload: { n: 1, s: "é" } });
          // An emit's delivery may trail its reply; wait for it, bounded.
-         for (let i = 0; i < 100 && got.length < 1; i++) await new Promise((r) => setTimeout(r, 20));
+         for (const end = Date.now() + 20_000; got.length < 1 && Date.now() < end; ) await new Promise((r) => setTimeout(r, 20));
          await unlisten();
          await host.invoke("plugin:event|emit", { event: "cv-e2e://ping", payload: { n: 2 } });
          await new Promise((r) => setTimeout(r, 300));

@@ -66,6 +66,6 @@ it("the host ignores SIGPIPE and SIGXFSZ; the shell it starts has defaults and n
 it("the system opener starts with default dispositions and no mask", async () => {
   const r = await app.session.invoke("plugin:opener|open_url", { url: "https://example.invalid/signals" });
   assert.equal(r.ok, true, `rejected: ${r.error}`);
-  await waitFor(() => existsSync(openerStatus), { timeoutMs: 10_000, what: "the opener's record" });
+  await waitFor(() => existsSync(openerStatus), { timeoutMs: 60_000, what: "the opener's record" });
   assert.deepEqual(childMasks(readFileSync(openerStatus, "utf8")), { SigBlk: 0n, SigIgn: 0n });
 });

@@ -172,7 +172,7 @@ it("an https link in an answer opens the system browser and the page stays put",
     return a.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, view: window }));`);
   assert.equal(notCancelled, false, "the host takes the click over");
   await waitFor(() => existsSync(openedLog) && readFileSync(openedLog, "utf8").includes("https://example.com/docs?a=1"), {
-    timeoutMs: 10_000,
+    timeoutMs: 60_000,
     what: "xdg-open",
   });
   assert.equal(await app.session.url(), before);

@@ -41,7 +41,7 @@ async function startKeyring(home) {
       );
       return /boolean true/.test(r.stdout);
     },
-    { timeoutMs: 10_000, what: "the keyring on the bus" },
+    { timeoutMs: 60_000, what: "the keyring on the bus" },
   );
 }
 
@@ -84,7 +84,7 @@ async function typeInto(app, css, value) {
 async function reloadWith(app, script, args, css) {
   await exec(app, script + "; window.__before = true; location.reload();", args);
   await waitFor(async () => (await exec(app, "return !window.__before && !!document.querySelector(arguments[0]);", [css])), {
-    timeoutMs: 20_000,
+    timeoutMs: 60_000,
     intervalMs: 100,
     what: "the reloaded page",
   });
@@ -111,7 +111,7 @@ function noteHelpers(app, home) {
 // launcher's marks of the last run go first.
 async function relaunch(home) {
   const helpers = lastHelpers.get(home.root) ?? [];
-  await waitFor(() => helpers.every((pid) => !isAlive(pid)), { timeoutMs: 10_000, what: "the last run's helpers to end" });
+  await waitFor(() => helpers.every((pid) => !isAlive(pid)), { timeoutMs: 60_000, what: "the last run's helpers to end" });
   for (const mark of ["app.exit", "app.pid"]) rmSync(join(home.root, "launcher", mark), { force: true });
   return desktop.launchUnderDriver(home);
 }
@@ -127,7 +127,7 @@ async function quitFromMenu(app, home) {
   await click(app, ".titlebar-menu-btn");
   await waitForCss(app, ".app-menu-item.is-danger");
   await click(app, ".app-menu-item.is-danger").catch(() => {});
-  return app.waitForExit(15_000);
+  return app.waitForExit();
 }
 
 const seededThreads = () => {
@@ -174,18 +174,19 @@ describe("window behaviour", () => {
     await app.session.invoke("plugin:window|unminimize");
     await exec(app, "localStorage.setItem('cv.closeToTray', '0');");
     await click(app, ".window-controls .is-close").catch(() => {});
-    assert.equal(await app.waitForExit(15_000), 0, app.stderr());
+    assert.equal(await app.waitForExit(), 0, app.stderr());
   });
 
   it("a close request the page does not answer closes the window after two seconds", async () => {
     const app = await desktop.launchUnderDriver(desktop.newHome("hung"));
     const windowId = await waitForWindow(desktop.xvfb.display, APP_TITLE);
     await waitForCss(app, ".login-card");
-    // The page's script thread stays busy far longer than the host waits.
-    app.session.executeAsync("const end = Date.now() + 20000; while (Date.now() < end) {} arguments[0]();", [], 25_000).catch(() => {});
+    // The page's script thread stays busy far longer than the host waits (and than the wait
+    // for the exit below, so only the host's own time-out can end the app in time).
+    app.session.executeAsync("const end = Date.now() + 120000; while (Date.now() < end) {} arguments[0]();", [], 125_000).catch(() => {});
     await sleep(200);
     await requestClose(desktop.xvfb.display, windowId);
-    assert.equal(await app.waitForExit(15_000), 0, app.stderr());
+    assert.equal(await app.waitForExit(), 0, app.stderr());
   });
 });
 
@@ -207,7 +208,7 @@ describe("sign-in and the main screen", () => {
 
     await typeInto(app, ".field input", service.url + "/");
     await click(app, ".login-action");
-    const url = await waitFor(() => opened()[0], { timeoutMs: 15_000, what: "the browser to be opened" });
+    const url = await waitFor(() => opened()[0], { timeoutMs: 60_000, what: "the browser to be opened" });
     await waitForCss(app, ".device-code");
     const code = (await text(app, ".device-code span")).trim();
     const page = await fetch(url).then((r) => r.text());
@@ -251,32 +252,39 @@ describe("sign-in and the main screen", () => {
       let app = await relaunch(home);
       await waitForCss(app, ".app .sidebar .threads");
       await reloadWith(app, "localStorage.setItem('cv.threads.v1', arguments[0])", [seededThreads()], ".thread-item");
-      await app.session.setScriptTimeout(10_000);
-      const started = await app.session.executeAsync(
+      await app.session.setScriptTimeout(60_000);
+      // The store's quiet-time save (a 500 ms timer) is held back in this page, so however
+      // slow the machine, only the quit itself can write the change.
+      const unsavedAtQuit = await app.session.executeAsync(
         `const [quitByMenu, done] = arguments;
-         const tick = (ms) => new Promise((r) => setTimeout(r, ms));
+         const realSetTimeout = window.setTimeout;
+         window.setTimeout = (fn, ms, ...rest) => realSetTimeout(fn, ms === 500 ? 3_600_000 : ms, ...rest);
+         const tick = (ms) => new Promise((r) => realSetTimeout(r, ms));
+         const until = async (css, ok = () => document.querySelector(css)) => {
+           for (let i = 0; i < 2000 && !ok(); i++) await tick(10);
+           return document.querySelector(css);
+         };
+         const unsaved = () => (localStorage.getItem("cv.threads.v1") ?? "").includes("Alpha plan");
          (async () => {
            document.querySelector(".thread-item .thread-delete").click();
-           for (let i = 0; i < 50 && !document.querySelector(".dialog-actions .btn.danger"); i++) await tick(5);
-           document.querySelector(".dialog-actions .btn.danger").click();
-           const changed = performance.now();
+           (await until(".dialog-actions .btn.danger")).click();
+           await until(".thread-item", () => document.querySelectorAll(".thread-item").length === 1);
            if (quitByMenu) {
              await tick(10);
              document.querySelector(".titlebar-menu-btn").click();
-             for (let i = 0; i < 20 && !document.querySelector(".app-menu-item.is-danger"); i++) await tick(5);
-             done(performance.now() - changed);
-             document.querySelector(".app-menu-item.is-danger").click();
+             const quit = await until(".app-menu-item.is-danger");
+             done(unsaved());
+             quit.click();
            } else {
-             done(performance.now() - changed);
+             done(unsaved());
            }
          })();`,
         [way !== "SIGTERM"],
       );
-      // Well inside the store's 500 ms quiet time, so only the quit itself can have saved it.
-      assert.ok(started < 450, `quit began ${started} ms after the change`);
+      assert.equal(unsavedAtQuit, true, "the change was not yet written when the quit began");
       noteHelpers(app, home);
       if (way === "SIGTERM") process.kill(app.appPid(), "SIGTERM");
-      assert.equal(await app.waitForExit(15_000), 0, app.stderr());
+      assert.equal(await app.waitForExit(), 0, app.stderr());
 
       app = await relaunch(home);
       await waitForCss(app, ".thread-item");

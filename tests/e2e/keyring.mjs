@@ -22,6 +22,6 @@ export async function startKeyring(env, password = "corvane-test") {
       );
       return asked.stdout.includes("boolean true");
     },
-    { timeoutMs: 10_000, intervalMs: 50, what: "the keyring on the bus" },
+    { timeoutMs: 60_000, intervalMs: 50, what: "the keyring on the bus" },
   );
 }

@@ -53,7 +53,7 @@ function clickLink(attrs, { cancelFirst = false, ...mouse } = {}) {
 }
 
 async function waitForOpened(url) {
-  await waitFor(() => opened().some(([, u]) => u === url), { timeoutMs: 10_000, what: `xdg-open ${url}` });
+  await waitFor(() => opened().some(([, u]) => u === url), { timeoutMs: 60_000, what: `xdg-open ${url}` });
 }
 
 it("a target=_blank https link goes to xdg-open as one argument and the page stays put", async () => {

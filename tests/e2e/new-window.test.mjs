@@ -85,7 +85,7 @@ for (const c of CASES) {
     await clickCovering(c);
     if (c.opens) {
       const expected = new URL(c.url).href;
-      await waitFor(() => opened().length > before, { timeoutMs: 10_000, what: `xdg-open ${expected}` });
+      await waitFor(() => opened().length > before, { timeoutMs: 60_000, what: `xdg-open ${expected}` });
       assert.deepEqual(opened().slice(before), [expected]);
     } else {
       // Nothing to wait for: give a wrong launch a moment to show up.

@@ -3,7 +3,7 @@ import { it, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { makeHome, appEnv, launchApp } from "./app-session.mjs";
-import { exitWithin } from "./process-utils.mjs";
+import { exitWithin, quitGraceMs } from "./process-utils.mjs";
 
 const homes = [];
 after(() => homes.forEach((h) => h.remove()));
@@ -15,7 +15,7 @@ it("without a display exits 101, says why on stderr and leaves no window state b
   assert.equal(env.DISPLAY, undefined);
   assert.equal(env.WAYLAND_DISPLAY, undefined);
   const app = launchApp(env);
-  const ended = await exitWithin(app.child, 20_000);
+  const ended = await exitWithin(app.child, quitGraceMs);
   if (ended === null) await app.stop();
   assert.deepEqual(ended, { code: 101, signal: null }, `stderr: ${app.stderr()}`);
   assert.match(app.stderr(), /error while running Corvane Studio: \S/);

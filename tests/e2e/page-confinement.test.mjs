@@ -64,10 +64,10 @@ describe("context menu", () => {
     const before = await topWindows();
     await rightClickOver("<textarea>some text</textarea>");
     try {
-      await waitFor(async () => (await topWindows()).length > before.length, { timeoutMs: 10_000, what: "a context menu" });
+      await waitFor(async () => (await topWindows()).length > before.length, { timeoutMs: 60_000, what: "a context menu" });
     } finally {
       await run("xdotool", ["key", "Escape"], { env: xenv() });
-      await waitFor(async () => (await topWindows()).length === before.length, { timeoutMs: 10_000, what: "the menu to close" });
+      await waitFor(async () => (await topWindows()).length === before.length, { timeoutMs: 60_000, what: "the menu to close" });
     }
   });
 

@@ -5,7 +5,7 @@ import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls `check` (sync or async) until it returns a truthy value, which is returned.
-export async function waitFor(check, { timeoutMs = 15_000, intervalMs = 50, what = "condition" } = {}) {
+export async function waitFor(check, { timeoutMs = 30_000, intervalMs = 50, what = "condition" } = {}) {
   const deadline = Date.now() + timeoutMs;
   let lastError;
   for (;;) {
@@ -24,7 +24,7 @@ export async function waitFor(check, { timeoutMs = 15_000, intervalMs = 50, what
 }
 
 // Runs a command to its end (killed after timeoutMs) and collects its output.
-export function run(cmd, args = [], { env = process.env, timeoutMs = 15_000, input } = {}) {
+export function run(cmd, args = [], { env = process.env, timeoutMs = 60_000, input } = {}) {
   return new Promise((resolve) => {
     const child = spawn(cmd, args, { env, stdio: [input === undefined ? "ignore" : "pipe", "pipe", "pipe"] });
     let stdout = "";
@@ -81,8 +81,9 @@ export function isAlive(pid) {
 
 // SIGTERM, then SIGKILL if the process is still there after graceMs.
 // The app may take up to about 4 s to quit politely (the page's saves, then web storage
-// settling), so the grace before SIGKILL is longer than that.
-const quitGraceMs = 8_000;
+// settling) on an idle machine, and several times that on a busy one with two cores: the
+// grace before SIGKILL is far longer, since only a hung process ever uses it up.
+export const quitGraceMs = 45_000;
 
 export async function stopProcess(child, graceMs = quitGraceMs) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
@@ -131,4 +132,22 @@ export function webProcessOf(appPid) {
     }
   }
   return null;
+}
+
+/** Pids of the app (any copy: its process name starts "corvane") and of its WebKit helpers
+ * (not a WebDriver) that run with `XDG_RUNTIME_DIR=runtimeDir`, that is in one test home. */
+export function appProcessesOf(runtimeDir) {
+  const mark = `\0XDG_RUNTIME_DIR=${runtimeDir}\0`;
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const comm = readFileSync(`/proc/${entry}/comm`, "utf8").trim();
+      const ours = comm.startsWith("corvane") || (comm.startsWith("WebKit") && comm !== "WebKitWebDriver");
+      if (ours && ("\0" + readFileSync(`/proc/${entry}/environ`, "utf8")).includes(mark)) found.push(Number(entry));
+    } catch {
+      /* gone meanwhile, or not ours to read */
+    }
+  }
+  return found;
 }

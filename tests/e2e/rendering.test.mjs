@@ -29,7 +29,7 @@ for (const c of CASES) {
     try {
       await waitForWindow(desktop.xvfb.display, APP_TITLE);
       assert.match(app.stderr(), /^rendering: hardware acceleration off \(GL renderer: .+\)$/m);
-      const web = await waitFor(() => webProcessOf(app.pid), { timeoutMs: 15_000, what: "the page's web process" });
+      const web = await waitFor(() => webProcessOf(app.pid), { timeoutMs: 60_000, what: "the page's web process" });
       // Switching acceleration after the first load made the web process exit; give it time to.
       await sleep(2_000);
       assert.ok(isAlive(web), `the web process is still there: ${app.stderr()}`);

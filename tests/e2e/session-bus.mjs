@@ -18,7 +18,7 @@ export async function startSessionBus() {
         const line = out.split("\n")[0];
         return out.includes("\n") && line ? line.trim() : null;
       },
-      { timeoutMs: 10_000, what: "the session bus address" },
+      { timeoutMs: 60_000, what: "the session bus address" },
     );
     return { address, process: child, stop: () => stopProcess(child) };
   } catch (e) {

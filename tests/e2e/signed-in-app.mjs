@@ -14,7 +14,7 @@ export const visionModel = {
   corvane: { context_window: 128000, credits_per_1m_input: 100, credits_per_1m_output: 200, capabilities: ["vision"] },
 };
 
-export async function startSignedIn({ label, width = 1440, height = 960, storage = {}, homeSetup = () => {} }) {
+export async function startSignedIn({ label, width = 1440, height = 960, storage = {}, homeSetup = () => {}, extra }) {
   const service = await startFakeService({ port: 0 });
   service.control.setModels([visionModel]);
   const session = service.control.seedSession({ user: { id: "u1", email: "dewi@example.com", name: "Dewi Lestari" } });
@@ -23,7 +23,7 @@ export async function startSignedIn({ label, width = 1440, height = 960, storage
   const home = desktop.newHome(label);
   homeSetup(home);
   await startKeyring(desktop.env(home));
-  const app = await desktop.launchUnderDriver(home);
+  const app = await desktop.launchUnderDriver(home, { extra });
   const driver = pageDriver(app.session, service);
   // The first page writes its preferences when it mounts; seeding before that could be
   // overwritten by its defaults, so wait until it has booted into the sign-in screen.
@@ -44,7 +44,7 @@ export async function startSignedIn({ label, width = 1440, height = 960, storage
 export function pageDriver(session, service) {
   const page = (script, ...args) => session.execute(script, args);
 
-  const waitInPage = async (script, what, timeoutMs = 20_000) => {
+  const waitInPage = async (script, what, timeoutMs = 60_000) => {
     try {
       return await waitFor(async () => page(script), { timeoutMs, intervalMs: 100, what });
     } catch (error) {

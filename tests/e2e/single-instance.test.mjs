@@ -7,7 +7,7 @@ import { chmodSync, chownSync, existsSync, mkdirSync, symlinkSync, writeFileSync
 import { join } from "node:path";
 import { startDesktop, APP_TITLE, APP_ID } from "./app-session.mjs";
 import { findWindows, waitForWindow } from "./x11.mjs";
-import { exitWithin, isAlive } from "./process-utils.mjs";
+import { exitWithin, isAlive, quitGraceMs } from "./process-utils.mjs";
 
 const NOBODY = 65534;
 const uid = process.getuid();
@@ -47,7 +47,7 @@ for (const c of CASES) {
     assert.ok(!existsSync(join(home.runtime, `${APP_ID}.sock`)), "and not in the unusable runtime folder");
 
     const second = desktop.launch(home, { extra: env });
-    assert.deepEqual(await exitWithin(second.child, 5_000), { code: 0, signal: null }, second.stderr());
+    assert.deepEqual(await exitWithin(second.child, quitGraceMs), { code: 0, signal: null }, second.stderr());
     assert.ok(isAlive(first.pid), "the first copy keeps running");
     assert.equal((await findWindows(desktop.xvfb.display, APP_TITLE)).length, 1, "one window");
 

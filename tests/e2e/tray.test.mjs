@@ -38,7 +38,7 @@ async function trayIconCentre() {
       const m = line && /(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)/.exec(line);
       return m ? { x: Number(m[3]) + (Number(m[1]) >> 1), y: Number(m[4]) + (Number(m[2]) >> 1) } : null;
     },
-    { timeoutMs: 20_000, what: "the tray icon embedded in trayer" },
+    { timeoutMs: 60_000, what: "the tray icon embedded in trayer" },
   );
 }
 

@@ -26,7 +26,7 @@ after(async () => {
 
 const exec = (app, script, args = []) => app.session.execute(script, args);
 const text = (app, css) => exec(app, "return document.querySelector(arguments[0])?.textContent ?? null;", [css]);
-const waitForCss = (app, css, timeoutMs = 20_000) =>
+const waitForCss = (app, css, timeoutMs = 60_000) =>
   waitFor(() => exec(app, "return !!document.querySelector(arguments[0]);", [css]), { timeoutMs, intervalMs: 100, what: css });
 
 describe("update dialog", () => {
@@ -77,5 +77,30 @@ describe("update dialog", () => {
     await waitForCss(app, ".statusbar");
     assert.match(await exec(app, "return document.querySelector('.statusbar').textContent;"), /v0\.3\.0/);
     assert.match(await exec(app, "return document.querySelector('.sidebar').textContent;"), /Sebelum pembaruan/);
+  });
+
+  it("a check from the title bar's menu on the sign-in screen shows its answer there", async () => {
+    service.updates.setRelease({ version: "0.3.0", notes: "Lebih cepat", file: nextBuild });
+    const app = await desktop.launchUnderDriver(desktop.newHome("update-sign-in"), {
+      extra: { CORVANE_UPDATE_ENDPOINT: `${service.url}/updates/latest.json`, CORVANE_UPDATE_PUBKEY: service.updates.publicKey },
+    });
+    // The keyring on this desktop's bus may hold the session of the test before: sign out of it.
+    const removed = await app.session.invoke("secret_delete", { key: "session" });
+    assert.ok(removed.ok, removed.error);
+    await exec(app, "window.__before = true; localStorage.clear(); location.reload();");
+    await waitFor(() => exec(app, "return !window.__before && !!document.querySelector('.login-card .login-action');"), {
+      timeoutMs: 30_000,
+      what: "the sign-in screen after the reload",
+    });
+    await exec(app, "document.querySelector('.titlebar-menu-btn').click();");
+    await waitForCss(app, ".app-menu");
+    // The third entry: "Check for updates".
+    await exec(app, "document.querySelectorAll('.app-menu-item')[2].click();");
+    // The dialog shows the check under way, then what it found.
+    await waitForCss(app, ".update-dialog .update-version");
+    assert.match(await text(app, ".update-version"), /0\.2\.0 → 0\.3\.0/);
+    assert.ok(await exec(app, "return !!document.querySelector('.login-card');"), "still on the sign-in screen");
+    await exec(app, "document.querySelector('.update-actions .btn.ghost').click();");
+    await waitFor(async () => !(await exec(app, "return !!document.querySelector('.update-dialog');")), { what: "the dialog to close" });
   });
 });

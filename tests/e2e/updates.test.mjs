@@ -152,3 +152,17 @@ describe("updates", () => {
     assert.equal(await again.session.execute(`return localStorage.getItem("cv.threads.v1");`), threads);
   });
 });
+
+describe("a build without an update key", () => {
+  it("fails the check at once with its own text and asks the feed nothing", async () => {
+    service.updates.setRelease({ version: "0.3.0", file: nextBuild });
+    const feed = () => service.control.log("/updates/latest.json").length;
+    const asked = feed();
+    // The test build's key comes only from the environment; without it the build has none.
+    const keyless = await desktop.launchUnderDriver(desktop.newHome("updates-keyless"), {
+      extra: { CORVANE_UPDATE_ENDPOINT: `${service.url}/updates/latest.json` },
+    });
+    assert.deepEqual(await keyless.session.invoke("plugin:updater|check"), { ok: false, error: "this build has no update key" });
+    assert.equal(feed(), asked, "no request reached the feed");
+  });
+});

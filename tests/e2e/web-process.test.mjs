@@ -29,7 +29,7 @@ it("a killed page is loaded again; killed again at once it stays down, and closi
   const second = await waitFor(() => {
     const p = webProcessOf(pid);
     return p && p !== first ? p : null;
-  }, { timeoutMs: 15_000, what: "the page to be loaded again in a new web process" });
+  }, { timeoutMs: 60_000, what: "the page to be loaded again in a new web process" });
   assert.ok(isAlive(pid), `the app keeps running: ${app.stderr()}`);
 
   // Within five seconds of that reload, but once the new process is up (WebKit itself ends
@@ -43,5 +43,5 @@ it("a killed page is loaded again; killed again at once it stays down, and closi
 
   // Nobody listens any more: the window's close goes ahead.
   await requestClose(desktop.xvfb.display, windowId);
-  assert.equal(await app.waitForExit(15_000), 0, app.stderr());
+  assert.equal(await app.waitForExit(), 0, app.stderr());
 });

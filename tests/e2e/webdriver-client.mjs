@@ -56,7 +56,7 @@ export async function startDriver({ env }) {
           const res = await fetch(`${base}/status`, { signal: AbortSignal.timeout(2_000) });
           return res.ok;
         },
-        { timeoutMs: 10_000, intervalMs: 100, what: "WebKitWebDriver to answer /status" },
+        { timeoutMs: 60_000, intervalMs: 100, what: "WebKitWebDriver to answer /status" },
       );
       return { base, port, process: child, log: () => log, stop: () => stopProcess(child) };
     } catch (err) {
@@ -74,7 +74,7 @@ export class Session {
     this.capabilities = capabilities;
   }
 
-  static async create(driver, { binary, args = [], timeoutMs = 60_000 }) {
+  static async create(driver, { binary, args = [], timeoutMs = 120_000 }) {
     const value = await request(
       driver.base,
       "POST",

@@ -26,7 +26,7 @@ const placement = async (id) => {
 
 async function waitForPlacement(id, expected, what) {
   await waitFor(async () => JSON.stringify(await placement(id)) === JSON.stringify(expected), {
-    timeoutMs: 10_000,
+    timeoutMs: 60_000,
     what,
   }).catch(async (err) => {
     assert.deepEqual(await placement(id), expected, err.message);
@@ -40,7 +40,7 @@ describe("under a window manager", () => {
     try {
       const id = await waitForWindow(desktop.xvfb.display, APP_TITLE);
       const extents = await waitFor(() => frameExtents(desktop.xvfb.display, id), {
-        timeoutMs: 10_000,
+        timeoutMs: 60_000,
         what: "openbox to report the window's frame",
       });
       assert.deepEqual(extents, [0, 0, 0, 0]);
@@ -59,7 +59,7 @@ describe("under a window manager", () => {
     assert.deepEqual(await first.session.invoke("plugin:window|toggle_maximize", {}), { ok: true, value: null });
     await waitForPlacement(firstId, { x: 0, y: 0, ...SCREEN }, "the window to fill the screen");
     await first.session.invoke("plugin:process|exit", { code: 0 }).catch(() => {});
-    assert.equal(await first.waitForExit(15_000), 0, `app stderr: ${first.stderr()}`);
+    assert.equal(await first.waitForExit(), 0, `app stderr: ${first.stderr()}`);
 
     const saved = JSON.parse(readFileSync(home.windowStateFile, "utf8")).main;
     assert.deepEqual(

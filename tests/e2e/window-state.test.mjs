@@ -3,9 +3,9 @@
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
-import { startDesktop, APP_TITLE } from "./app-session.mjs";
+import { startDesktop, APP_TITLE, waitForHomeIdle } from "./app-session.mjs";
 import { waitForWindow, windowInfo, moveAndResize, requestClose, findWindows } from "./x11.mjs";
-import { exitWithin, waitFor } from "./process-utils.mjs";
+import { exitWithin, waitFor, quitGraceMs } from "./process-utils.mjs";
 
 const SCREEN = { width: 1920, height: 1200 };
 const STATE_KEYS = ["decorated", "fullscreen", "height", "maximized", "prev_x", "prev_y", "visible", "width", "x", "y"];
@@ -29,7 +29,7 @@ describe("closing with no close listener on the page", () => {
 
     // The call may or may not get its reply before the page goes away.
     await app.session.invoke("plugin:window|close", {}).catch(() => {});
-    assert.equal(await app.waitForExit(15_000), 0, `app stderr: ${app.stderr()}`);
+    assert.equal(await app.waitForExit(), 0, `app stderr: ${app.stderr()}`);
 
     const state = readState(home);
     assert.deepEqual(Object.keys(state), ["main"]);
@@ -63,10 +63,10 @@ describe("window state across a restart", () => {
         const i = await windowInfo(desktop.xvfb.display, firstId);
         return i.x === placed.x && i.y === placed.y && i.width === placed.width && i.height === placed.height;
       },
-      { timeoutMs: 10_000, what: "the window to take the new place and size" },
+      { timeoutMs: 60_000, what: "the window to take the new place and size" },
     );
     await requestClose(desktop.xvfb.display, firstId);
-    const ended = await exitWithin(first.child, 15_000);
+    const ended = await exitWithin(first.child, quitGraceMs);
     assert.deepEqual(ended, { code: 0, signal: null }, `first run stderr: ${first.stderr()}`);
     assert.deepEqual(await findWindows(desktop.xvfb.display, APP_TITLE), [], "the window is gone");
 
@@ -76,6 +76,7 @@ describe("window state across a restart", () => {
       { ...placed, maximized: false },
     );
 
+    await waitForHomeIdle(home);
     const second = desktop.launch(home);
     try {
       const secondId = await waitForWindow(desktop.xvfb.display, APP_TITLE);

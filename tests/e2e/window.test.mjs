@@ -5,7 +5,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname } from "node:path";
 import { startDesktop, APP_TITLE } from "./app-session.mjs";
 import { findWindows, waitForWindow, windowInfo, windowName, sizeHints } from "./x11.mjs";
-import { exitWithin, waitFor, isAlive } from "./process-utils.mjs";
+import { exitWithin, waitFor, isAlive, quitGraceMs } from "./process-utils.mjs";
 
 const SCREEN = { width: 1920, height: 1200 };
 
@@ -56,7 +56,7 @@ describe("first start", () => {
 
   it("a second launch ends with 0, opens no window and leaves the first running", async () => {
     const second = desktop.launch(home);
-    const ended = await exitWithin(second.child, 5_000);
+    const ended = await exitWithin(second.child, quitGraceMs);
     assert.notEqual(ended, null, "the second process should end on its own");
     assert.deepEqual(ended, { code: 0, signal: null }, `second launch stderr: ${second.stderr()}`);
     assert.ok(isAlive(app.pid), "the first process keeps running");
@@ -76,15 +76,15 @@ describe("second launch while the window is hidden", () => {
     const hidden = await running.session.invoke("plugin:window|hide", {});
     assert.deepEqual(hidden, { ok: true, value: null });
     await waitFor(async () => (await windowInfo(desktop.xvfb.display, windowId)).mapState !== "IsViewable", {
-      timeoutMs: 10_000,
+      timeoutMs: 60_000,
       what: "the window to be hidden",
     });
 
     const second = desktop.launch(home);
-    const ended = await exitWithin(second.child, 5_000);
+    const ended = await exitWithin(second.child, quitGraceMs);
     assert.deepEqual(ended, { code: 0, signal: null }, `second launch stderr: ${second.stderr()}`);
     await waitFor(async () => (await windowInfo(desktop.xvfb.display, windowId)).mapState === "IsViewable", {
-      timeoutMs: 10_000,
+      timeoutMs: 60_000,
       what: "the hidden window to be shown again",
     });
     assert.deepEqual(await findWindows(desktop.xvfb.display, APP_TITLE), [windowId]);

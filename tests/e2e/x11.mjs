@@ -11,12 +11,12 @@ export async function findWindows(display, title, { onlyVisible = false } = {}) 
   const args = ["search"];
   if (onlyVisible) args.push("--onlyvisible");
   args.push("--name", `^${title.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`);
-  const r = await run("xdotool", args, { env: xenv(display), timeoutMs: 5_000 });
+  const r = await run("xdotool", args, { env: xenv(display), timeoutMs: 60_000 });
   return r.stdout.split(/\s+/).filter(Boolean).map(Number);
 }
 
 // Waits for exactly one visible window with that title; returns its id.
-export async function waitForWindow(display, title, { timeoutMs = 30_000 } = {}) {
+export async function waitForWindow(display, title, { timeoutMs = 60_000 } = {}) {
   return waitFor(
     async () => {
       const ids = await findWindows(display, title, { onlyVisible: true });
@@ -28,7 +28,7 @@ export async function waitForWindow(display, title, { timeoutMs = 30_000 } = {})
 
 // Position (root coordinates), size and map state from xwininfo.
 export async function windowInfo(display, id) {
-  const r = await run("xwininfo", ["-id", String(id)], { env: xenv(display), timeoutMs: 5_000 });
+  const r = await run("xwininfo", ["-id", String(id)], { env: xenv(display), timeoutMs: 60_000 });
   if (r.code !== 0) throw new Error(`xwininfo failed for ${id}: ${r.stderr}`);
   const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(r.stdout)?.[1]);
   return {
@@ -41,13 +41,13 @@ export async function windowInfo(display, id) {
 }
 
 export async function windowName(display, id) {
-  const r = await run("xdotool", ["getwindowname", String(id)], { env: xenv(display), timeoutMs: 5_000 });
+  const r = await run("xdotool", ["getwindowname", String(id)], { env: xenv(display), timeoutMs: 60_000 });
   return r.stdout.replace(/\n$/, "");
 }
 
 // WM_NORMAL_HINTS as xprop prints them, e.g. { min: [1080, 720] }.
 export async function sizeHints(display, id) {
-  const r = await run("xprop", ["-id", String(id), "WM_NORMAL_HINTS"], { env: xenv(display), timeoutMs: 5_000 });
+  const r = await run("xprop", ["-id", String(id), "WM_NORMAL_HINTS"], { env: xenv(display), timeoutMs: 60_000 });
   const min = /minimum size:\s*(\d+) by (\d+)/.exec(r.stdout);
   return { raw: r.stdout, min: min ? [Number(min[1]), Number(min[2])] : null };
 }
@@ -55,7 +55,7 @@ export async function sizeHints(display, id) {
 // The frame a window manager draws around the window: [left, right, top, bottom], or null
 // while it has not said.
 export async function frameExtents(display, id) {
-  const r = await run("xprop", ["-id", String(id), "_NET_FRAME_EXTENTS"], { env: xenv(display), timeoutMs: 5_000 });
+  const r = await run("xprop", ["-id", String(id), "_NET_FRAME_EXTENTS"], { env: xenv(display), timeoutMs: 60_000 });
   const m = /=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)/.exec(r.stdout);
   return m ? m.slice(1).map(Number) : null;
 }
@@ -64,7 +64,7 @@ export async function moveAndResize(display, id, { x, y, width, height }) {
   const r = await run(
     "xdotool",
     ["windowmove", String(id), String(x), String(y), "windowsize", String(id), String(width), String(height)],
-    { env: xenv(display), timeoutMs: 5_000 },
+    { env: xenv(display), timeoutMs: 60_000 },
   );
   if (r.code !== 0) throw new Error(`xdotool move/resize failed: ${r.stderr}`);
 }

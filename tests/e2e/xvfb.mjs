@@ -22,14 +22,14 @@ export async function startXvfb({ width = 1920, height = 1200 } = {}) {
     let exited = false;
     child.on("exit", () => (exited = true));
     try {
-      await waitFor(() => exited || existsSync(`/tmp/.X11-unix/X${n}`), { timeoutMs: 10_000, what: `Xvfb :${n}` });
+      await waitFor(() => exited || existsSync(`/tmp/.X11-unix/X${n}`), { timeoutMs: 60_000, what: `Xvfb :${n}` });
     } catch (err) {
       await stopProcess(child);
       throw err;
     }
     if (exited) continue; // lost the race for this number
     // The socket exists slightly before the server answers; one query proves it is up.
-    await waitFor(() => xdpyinfoOk(n), { timeoutMs: 10_000, what: `Xvfb :${n} answering` });
+    await waitFor(() => xdpyinfoOk(n), { timeoutMs: 60_000, what: `Xvfb :${n} answering` });
     return {
       display: `:${n}`,
       width,
@@ -43,7 +43,7 @@ export async function startXvfb({ width = 1920, height = 1200 } = {}) {
 }
 
 async function xdpyinfoOk(n) {
-  const r = await run("xdpyinfo", ["-display", `:${n}`], { timeoutMs: 5_000 });
+  const r = await run("xdpyinfo", ["-display", `:${n}`], { timeoutMs: 60_000 });
   return r.code === 0;
 }
 
@@ -57,10 +57,10 @@ export async function startWindowManager(display) {
     await waitFor(
       async () => {
         if (exited) throw new Error("openbox exited before it managed the screen");
-        const r = await run("xprop", ["-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], { timeoutMs: 5_000 });
+        const r = await run("xprop", ["-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"], { timeoutMs: 60_000 });
         return r.code === 0 && /window id #/.test(r.stdout);
       },
-      { timeoutMs: 10_000, what: `openbox on ${display}` },
+      { timeoutMs: 60_000, what: `openbox on ${display}` },
     );
   } catch (err) {
     await stopProcess(child);

@@ -1,5 +1,5 @@
-// Entry: `node tests/fake-service [--port N] [--auto-approve]` serves until interrupted; tests
-// import `startFakeService` instead.
+// Entry: `node tests/fake-service [--port N [--or-free-port]] [--auto-approve] [--prefix P]
+// [--sessions FILE]` serves until interrupted; tests import `startFakeService` instead.
 import { realpathSync } from "node:fs";
 import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -20,6 +20,22 @@ function prefixArgument(argv) {
   return index === -1 ? "" : String(argv[index + 1] ?? "");
 }
 
+function valueOf(argv, flag) {
+  const index = argv.indexOf(flag);
+  return index === -1 ? undefined : argv[index + 1];
+}
+
+// The given port, or with --or-free-port any free one when it is taken.
+async function start(argv, options) {
+  const port = portArgument(argv);
+  try {
+    return await startFakeService({ ...options, port });
+  } catch (error) {
+    if (error?.code !== "EADDRINUSE" || port === 0 || !argv.includes("--or-free-port")) throw error;
+    return startFakeService({ ...options, port: 0 });
+  }
+}
+
 function startedDirectly() {
   if (!process.argv[1]) return false;
   const self = fileURLToPath(import.meta.url);
@@ -29,7 +45,11 @@ function startedDirectly() {
 
 if (startedDirectly()) {
   const autoApprove = process.argv.includes("--auto-approve");
-  const service = await startFakeService({ port: portArgument(process.argv), prefix: prefixArgument(process.argv), autoApprove });
+  const service = await start(process.argv, {
+    prefix: prefixArgument(process.argv),
+    autoApprove,
+    sessionsFile: valueOf(process.argv, "--sessions"),
+  });
   console.log(service.url);
   const stop = () => service.close().then(() => process.exit(0));
   process.once("SIGINT", stop);

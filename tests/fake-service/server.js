@@ -4,6 +4,7 @@
 import { approvalPage, lastQuestion, markdownAnswer } from "./approval-page.js";
 import http from "node:http";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
+import { loadDevices, saveDevices, tokenDigest } from "./session-file.js";
 import { createUpdateFeed } from "./updates.js";
 
 const maxDelayMs = 10_000;
@@ -65,11 +66,11 @@ function errorBody(message, code) {
   return { error: { message, code } };
 }
 
-function freshState() {
+function freshState(devices = new Map()) {
   return {
     queues: {},
     codes: new Map(), // userCode -> { challenge, expiresAt, state, used }
-    devices: new Map(), // deviceId -> { user, accessToken, refreshToken, accessExpiresAt }
+    devices, // deviceId -> { user, accessDigest, refreshDigest, accessExpiresAt }: digests, not tokens
     log: [],
     hold: null, // { until401, seen, maxMs, waiters: [] }
     config: { codeTtlMs: 600_000, tokenTtlMs: 3_600_000 },
@@ -85,10 +86,12 @@ function normalizePrefix(prefix) {
   return trimmed === "" ? "" : "/" + trimmed;
 }
 
-export async function startFakeService({ port = 0, prefix = "", autoApprove = false } = {}) {
+// `sessionsFile`: the signed-in devices are read from and kept in this file.
+export async function startFakeService({ port = 0, prefix = "", autoApprove = false, sessionsFile } = {}) {
   // With a prefix the service answers only beneath it, like one mounted under a path.
   const base = normalizePrefix(prefix);
-  let state = freshState();
+  let state = freshState(loadDevices(sessionsFile));
+  const devicesChanged = () => saveDevices(sessionsFile, state.devices);
   const timers = new Set();
   const openResponses = new Set();
   let closing = false;
@@ -130,16 +133,19 @@ export async function startFakeService({ port = 0, prefix = "", autoApprove = fa
   }
 
   function issueTokens(deviceId, user) {
+    const accessToken = token("at");
+    const refreshToken = token("rt");
     const device = {
       user,
-      accessToken: token("at"),
-      refreshToken: token("rt"),
+      accessDigest: tokenDigest(accessToken),
+      refreshDigest: tokenDigest(refreshToken),
       accessExpiresAt: Date.now() + state.config.tokenTtlMs,
     };
     state.devices.set(deviceId, device);
+    devicesChanged();
     return {
-      access_token: device.accessToken,
-      refresh_token: device.refreshToken,
+      access_token: accessToken,
+      refresh_token: refreshToken,
       expires_at: new Date(device.accessExpiresAt).toISOString(),
       device_id: deviceId,
       user,
@@ -149,9 +155,9 @@ export async function startFakeService({ port = 0, prefix = "", autoApprove = fa
   function authorized(req) {
     const header = req.headers.authorization ?? "";
     if (!header.startsWith("Bearer ")) return false;
-    const presented = header.slice(7);
+    const presented = tokenDigest(header.slice(7));
     for (const device of state.devices.values()) {
-      if (device.accessToken === presented) return device.accessExpiresAt > Date.now();
+      if (device.accessDigest === presented) return device.accessExpiresAt > Date.now();
     }
     return false;
   }
@@ -164,6 +170,7 @@ export async function startFakeService({ port = 0, prefix = "", autoApprove = fa
     reset() {
       releaseHold();
       state = freshState();
+      devicesChanged();
     },
     configure(options) {
       Object.assign(state.config, options);
@@ -211,8 +218,9 @@ export async function startFakeService({ port = 0, prefix = "", autoApprove = fa
     /** The device's current access token stops being accepted (refresh still works). */
     revokeAccess(deviceId) {
       for (const [id, device] of state.devices) {
-        if (deviceId === undefined || id === deviceId) device.accessToken = token("revoked");
+        if (deviceId === undefined || id === deviceId) device.accessDigest = tokenDigest(token("revoked"));
       }
+      devicesChanged();
     },
     /** Refresh answers wait until this many 401s have been sent (or maxMs passed). */
     holdRefresh(until401, maxMs = 5_000) {
@@ -307,7 +315,7 @@ export async function startFakeService({ port = 0, prefix = "", autoApprove = fa
     const reply = state.queues.refresh?.shift();
     if (reply) return sendScripted(res, reply);
     const device = state.devices.get(body?.deviceId);
-    if (!device || device.refreshToken !== body?.refreshToken) {
+    if (!device || device.refreshDigest !== tokenDigest(body?.refreshToken)) {
       return send(res, 401, errorBody("Refresh token is not valid.", "invalid_grant"));
     }
     const answer = issueTokens(body.deviceId, device.user);

@@ -1,10 +1,10 @@
 // The file commands' Windows bodies under Wine: listing order, drive-letter and
-// backslash paths, device names, and `root` confinement.
+// backslash paths, device names, and `root` confinement, links swapped in included.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { driveC, invoke, scratchFolder } from "./wine-check.mjs";
+import { driveC, invoke, scratchFolder, sleep, winPath } from "./wine-check.mjs";
 
 test("fs_list puts folders first, then names by their lower-cased code points, with backslash paths", async (t) => {
   const dir = scratchFolder(t);
@@ -92,4 +92,39 @@ test("root keeps relative and absolute paths inside the workspace", async (t) =>
   const edited = await invoke("fs_edit", { path: "sub\\in.txt", oldString: "inside", newString: "changed", root });
   assert.ok(edited.ok, edited.error);
   assert.equal(readFileSync(path.join(dir.posix, "ws", "sub", "in.txt"), "utf8"), "changed");
+});
+
+// A folder of the workspace swapped for a link to the outside after the path was judged
+// and before it is used: the test build stops there (CORVANE_TEST_PLACE_HANDSHAKE) until
+// the swap is done. Whatever is then opened must still be checked where it really is.
+test("a folder swapped for a link between the check and the use leads nowhere outside", async (t) => {
+  const cases = [
+    { command: "fs_read", args: { path: "sub\\in.txt" } },
+    { command: "fs_list", args: { path: "sub" } },
+    { command: "fs_edit", args: { path: "sub\\in.txt", oldString: "secret", newString: "changed" } },
+    { command: "fs_write", args: { path: "sub\\in.txt", content: "written" } },
+    { command: "fs_write", args: { path: "sub\\deeper\\new.txt", content: "written" } },
+  ];
+  for (const c of cases) {
+    const dir = scratchFolder(t);
+    const ws = path.join(dir.posix, "ws");
+    const outside = path.join(dir.posix, "outside");
+    const handshake = path.join(dir.posix, "handshake");
+    for (const folder of [path.join(ws, "sub"), outside, handshake]) mkdirSync(folder, { recursive: true });
+    writeFileSync(path.join(ws, "sub", "in.txt"), "inside");
+    writeFileSync(path.join(outside, "in.txt"), "secret");
+
+    const env = { CORVANE_TEST_PLACE_HANDSHAKE: winPath(handshake) };
+    const answer = invoke(c.command, { ...c.args, root: `${dir.win}\\ws` }, { env });
+    while (!existsSync(path.join(handshake, "checked"))) await sleep(20);
+    renameSync(path.join(ws, "sub"), path.join(ws, "sub-before"));
+    symlinkSync(outside, path.join(ws, "sub"));
+    writeFileSync(path.join(handshake, "go"), "");
+
+    const result = await answer;
+    const name = `${c.command} ${c.args.path}`;
+    assert.deepEqual(result, { ok: false, error: `Path di luar workspace ditolak: ${c.args.path}` }, name);
+    assert.deepEqual(readdirSync(outside), ["in.txt"], name);
+    assert.equal(readFileSync(path.join(outside, "in.txt"), "utf8"), "secret", name);
+  }
 });

@@ -2,9 +2,9 @@
 // a stand-in that records its arguments and environment and answers as told.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { invoke, scratchFolder, sleep, winPath } from "./wine-check.mjs";
+import { invoke, scratchFolder, sleep, standinExe, winPath } from "./wine-check.mjs";
 
 const failed = { ok: false, error: "Perintah desktop gagal." };
 const marker = "cv-script-done";
@@ -100,4 +100,29 @@ test("a PowerShell error is the answer, and a hang ends at the time limit with i
   const before = readFileSync(beat).length;
   await sleep(600);
   assert.equal(readFileSync(beat).length, before, "PowerShell or its child outlived the limit");
+});
+
+test("a program a runner starts gets only the handles the runner hands it", async (t) => {
+  // The test driver holds a file open through an inheritable handle; neither runner may
+  // pass it on, whatever else in the process is inheritable.
+  const dir = scratchFolder(t);
+  const markerFile = path.join(dir.posix, "inheritable-marker");
+  writeFileSync(markerFile, "");
+  const env = (record) => ({ CV_TEST_INHERITABLE_FILE: winPath(markerFile), CV_STANDIN_RECORD: winPath(record) });
+  const runners = [
+    {
+      name: "PowerShell",
+      run: (record) =>
+        invoke("desktop_input", { action: "move", x: 1, y: 2 }, { env: { ...env(record), CV_STANDIN_OUTPUT: `${marker}\r\n` } }),
+    },
+    { name: "cmd.exe", run: (record) => invoke("shell_run", { command: `"${winPath(standinExe)}"` }, { env: env(record) }) },
+  ];
+  for (const runner of runners) {
+    const record = path.join(dir.posix, `record-${runner.name}`);
+    const reply = await runner.run(record);
+    assert.ok(reply.ok, `${runner.name}: ${reply.error}`);
+    const seen = readFileSync(record, "utf8").split("\n").find((l) => l.startsWith("handle\t"));
+    assert.notEqual(seen, undefined, `${runner.name}: the handle's value reached the child`);
+    assert.ok(!seen.toLowerCase().endsWith("\\inheritable-marker"), `${runner.name} passed the handle on: ${seen}`);
+  }
 });

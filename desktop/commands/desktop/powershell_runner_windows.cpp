@@ -8,8 +8,10 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace cv::commands {
 namespace {
@@ -135,22 +137,40 @@ PowerShellResult run_powershell(const std::string& script, const ScriptArguments
   }
   command_line += L" " + quote_argument(wide_from_utf8(std::string(kOutputEncodingPrefix) + kScriptPreamble + script));
 
+  // Only the child's ends are inheritable, and only through the explicit handle list: a
+  // handle another thread makes inheritable meanwhile never reaches PowerShell.
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle out_read, out_write, err_read, err_write, null_in;
-  if (!CreatePipe(&out_read.h, &out_write.h, &inherit, 0) || !CreatePipe(&err_read.h, &err_write.h, &inherit, 0)) {
+  if (!CreatePipe(&out_read.h, &out_write.h, nullptr, 0) || !CreatePipe(&err_read.h, &err_write.h, nullptr, 0) ||
+      !SetHandleInformation(out_write.h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) ||
+      !SetHandleInformation(err_write.h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
     return {os_error_text(static_cast<int>(GetLastError()))};
   }
-  SetHandleInformation(out_read.h, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(err_read.h, HANDLE_FLAG_INHERIT, 0);
   null_in.h = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   if (null_in.h == INVALID_HANDLE_VALUE) return {os_error_text(static_cast<int>(GetLastError()))};
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = null_in.h;
-  startup.hStdOutput = out_write.h;
-  startup.hStdError = err_write.h;
+  std::array<HANDLE, 3> inherited{null_in.h, out_write.h, err_write.h};
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> storage(size);
+  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &size)) return {os_error_text(static_cast<int>(GetLastError()))};
+  struct AttrListGuard {
+    LPPROC_THREAD_ATTRIBUTE_LIST list;
+    ~AttrListGuard() { DeleteProcThreadAttributeList(list); }
+  } attr_guard{attrs};
+  if (!UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                 sizeof(HANDLE) * inherited.size(), nullptr, nullptr)) {
+    return {os_error_text(static_cast<int>(GetLastError()))};
+  }
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = null_in.h;
+  startup.StartupInfo.hStdOutput = out_write.h;
+  startup.StartupInfo.hStdError = err_write.h;
+  startup.lpAttributeList = attrs;
 
   // A job holds PowerShell and anything it starts, so the time limit ends them all.
   Handle job;
@@ -164,7 +184,8 @@ PowerShellResult run_powershell(const std::string& script, const ScriptArguments
   std::wstring env = environment_block(arguments);
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, env.data(), nullptr, &startup, &process)) {
+                      CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, env.data(),
+                      nullptr, &startup.StartupInfo, &process)) {
     return {os_error_text(static_cast<int>(GetLastError()))};
   }
   Handle process_handle{process.hProcess}, thread_handle{process.hThread};

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "files/bounded_read.h"
+#include "files/file_io_handle_windows.h"
 #include "files/path_text.h"
 #include "text/wide_text_windows.h"
 
@@ -25,38 +26,52 @@ int last_error() { return static_cast<int>(GetLastError()); }
 
 const int kOutOfMemoryError = ERROR_NOT_ENOUGH_MEMORY;
 
-PathFacts path_facts(const std::string& path) {
-  // Backup semantics opens folders too; without FILE_FLAG_OPEN_REPARSE_POINT links are followed.
-  Handle file{CreateFileW(wide_from_utf8(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-  if (file.h == INVALID_HANDLE_VALUE) return {last_error(), PathKind::other, 0};
-  if (GetFileType(file.h) != FILE_TYPE_DISK) return {0, PathKind::other, 0};
+PathFacts handle_facts(HANDLE file) {
+  if (GetFileType(file) != FILE_TYPE_DISK) return {0, PathKind::other, 0};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.h, &info)) return {last_error(), PathKind::other, 0};
+  if (!GetFileInformationByHandle(file, &info)) return {last_error(), PathKind::other, 0};
   const std::uint64_t size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
   const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return {0, folder ? PathKind::folder : PathKind::regular, size};
 }
 
-FileBytes read_file_bytes(const std::string& path, std::optional<std::uint64_t> limit) {
+PathFacts path_facts(const std::string& path) {
+  // Backup semantics opens folders too; without FILE_FLAG_OPEN_REPARSE_POINT links are followed.
+  Handle file{CreateFileW(wide_from_utf8(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (file.h == INVALID_HANDLE_VALUE) return {last_error(), PathKind::other, 0};
+  return handle_facts(file.h);
+}
+
+FileBytes read_handle_bytes(HANDLE file, std::optional<std::uint64_t> limit) {
   FileBytes out;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    out.not_regular = true;
+    return out;
+  }
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    out.error = last_error();
+    return out;
+  }
+  // The chunks are at most 64 KiB, so the size fits a DWORD.
+  return read_bounded(limit, 0, [file](char* buffer, std::size_t size) -> ChunkRead {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr)) return {0, last_error()};
+    return {got, std::nullopt};
+  });
+}
+
+FileBytes read_file_bytes(const std::string& path, std::optional<std::uint64_t> limit) {
   // A folder fails to open here (access denied), which is the system's answer for it.
   Handle file{CreateFileW(wide_from_utf8(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) {
+    FileBytes out;
     out.error = last_error();
     return out;
   }
-  if (GetFileType(file.h) != FILE_TYPE_DISK) {
-    out.not_regular = true;
-    return out;
-  }
-  // The chunks are at most 64 KiB, so the size fits a DWORD.
-  return read_bounded(limit, 0, [&file](char* buffer, std::size_t size) -> ChunkRead {
-    DWORD got = 0;
-    if (!ReadFile(file.h, buffer, static_cast<DWORD>(size), &got, nullptr)) return {0, last_error()};
-    return {got, std::nullopt};
-  });
+  return read_handle_bytes(file.h, limit);
 }
 
 FolderListing list_folder(const std::string& path, std::size_t cap) {
@@ -92,15 +107,12 @@ FolderListing list_folder(const std::string& path, std::size_t cap) {
   return out;
 }
 
-RealPath real_path(const std::string& path) {
-  Handle file{CreateFileW(wide_from_utf8(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-  if (file.h == INVALID_HANDLE_VALUE) return {last_error(), {}};
+RealPath handle_real_path(HANDLE file) {
   std::wstring buffer(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(file.h, buffer.data(), static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
+  DWORD n = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
   if (n >= buffer.size()) {
     buffer.assign(n, L'\0');
-    n = GetFinalPathNameByHandleW(file.h, buffer.data(), static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
+    n = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
   }
   if (n == 0 || n >= buffer.size()) return {last_error(), {}};
   buffer.resize(n);
@@ -111,6 +123,13 @@ RealPath real_path(const std::string& path) {
     buffer = buffer.substr(4);
   }
   return {0, utf8_from_wide(buffer)};
+}
+
+RealPath real_path(const std::string& path) {
+  Handle file{CreateFileW(wide_from_utf8(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (file.h == INVALID_HANDLE_VALUE) return {last_error(), {}};
+  return handle_real_path(file.h);
 }
 
 int create_folders(const std::string& folder) {

@@ -8,15 +8,19 @@ namespace cv::commands {
 CommandOutcome fs_write(const FsWriteArgs& args) {
   // What the path leads to decides the confinement and `created`; the name itself is what
   // gets replaced, so a link there becomes a file and its target stays as it was.
-  const FilePlace destination = place_file(args.path, args.root, PlaceFor::reading);
-  if (destination.refusal) return CommandOutcome::failure(*destination.refusal);
-  if (args.content.size() > kHostFileLimit) return CommandOutcome::failure("Isi file melebihi 2 MB.");
+  bool created = false;
+  {
+    // Let go before the name is replaced: on Windows the look holds the target open.
+    const FilePlace destination = place_file(args.path, args.root, PlaceFor::reading);
+    if (destination.refusal) return CommandOutcome::failure(*destination.refusal);
+    if (args.content.size() > kHostFileLimit) return CommandOutcome::failure("Isi file melebihi 2 MB.");
 
-  // Any failure to read the target's facts counts as a new file; it is not reported.
-  const PathFacts facts = place_facts(destination);
-  const bool created = facts.error != 0;
-  // A FIFO, socket or device is no file to replace.
-  if (!created && facts.kind == PathKind::other) return CommandOutcome::failure(kNotRegularFileText);
+    // Any failure to read the target's facts counts as a new file; it is not reported.
+    const PathFacts facts = place_facts(destination);
+    created = facts.error != 0;
+    // A FIFO, socket or device is no file to replace.
+    if (!created && facts.kind == PathKind::other) return CommandOutcome::failure(kNotRegularFileText);
+  }
 
   const FilePlace slot = place_file(args.path, args.root, PlaceFor::replacing);
   if (slot.refusal) return CommandOutcome::failure(*slot.refusal);

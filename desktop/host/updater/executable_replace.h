@@ -16,4 +16,9 @@ namespace cv::updater {
 std::optional<std::string> replace_executable(const std::filesystem::path& target,
                                               std::span<const std::uint8_t> content);
 
+// Windows: removes the file an earlier update moved aside (`target` + ".old"), waiting up
+// to ten seconds for the process that ran it to end. Linux leaves nothing: does nothing.
+// Blocks: call it off the UI thread.
+void remove_replaced_executable(const std::filesystem::path& target);
+
 }  // namespace cv::updater

@@ -52,4 +52,6 @@ std::optional<std::string> replace_executable(const std::filesystem::path& targe
   return std::nullopt;
 }
 
+void remove_replaced_executable(const std::filesystem::path&) {}
+
 }  // namespace cv::updater

@@ -1,9 +1,13 @@
 #include "executable_replace.h"
 
 #include "command_outcome.h"
-#include "text/wide_text_windows.h"
+#include "files/long_path_windows.h"
+#include "fs_path_text.h"
 
 #include <windows.h>
+
+#include <chrono>
+#include <thread>
 
 namespace cv::updater {
 namespace {
@@ -30,15 +34,31 @@ std::optional<std::string> write_new_file(const std::wstring& path, std::span<co
 
 std::optional<std::string> replace_executable(const std::filesystem::path& target,
                                               std::span<const std::uint8_t> content) {
-  const std::wstring path = target.wstring();
-  const std::wstring aside = path + L".old";
-  DeleteFileW(aside.c_str());  // left by the previous update; gone once that process ended
+  const std::wstring path = commands::extended_length_path(target);
+  const std::wstring aside = commands::extended_length_path(target.native() + L".old");
+  DeleteFileW(aside.c_str());  // left by an earlier update whose process still ran at start
   if (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) return last_error();
   if (auto error = write_new_file(path, content)) {
-    MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);  // put the old one back
+    // Put the old one back; if even that fails the program is only under its ".old" name,
+    // and the user must hear where.
+    if (!MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      return *error + "; the previous program could not be put back (" + last_error() + ") and is at " +
+             commands::path_as_text(target.native() + L".old");
+    }
     return error;
   }
   return std::nullopt;
+}
+
+void remove_replaced_executable(const std::filesystem::path& target) {
+  if (target.empty()) return;
+  const std::wstring aside = commands::extended_length_path(target.native() + L".old");
+  // Right after a restart the old process may still be ending and hold its file.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (DeleteFileW(aside.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 }  // namespace cv::updater

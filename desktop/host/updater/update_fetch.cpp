@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -13,13 +14,18 @@ void global_init_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
   CURL* curl = nullptr;
   const FetchLimits* limits = nullptr;
   const DownloadEvents* events = nullptr;
+  Clock::time_point began;  // of the first request: redirects count against the same bound
   std::vector<std::uint8_t> body;
   bool started = false;
   bool over_cap = false;
+  std::optional<std::uint64_t> content_length;
+  long out_of_time_s = 0;  // the bound that ended the request, when one did
 };
 
 long response_code(CURL* curl) {
@@ -31,10 +37,11 @@ long response_code(CURL* curl) {
 void announce_start(Transfer& t) {
   if (t.started) return;
   t.started = true;
-  if (!t.events || !t.events->started) return;
   curl_off_t length = -1;
   curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  t.events->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
+  if (length >= 0) t.content_length = static_cast<std::uint64_t>(length);
+  if (!t.events || !t.events->started) return;
+  t.events->started(t.content_length);
 }
 
 size_t on_data(char* data, size_t size, size_t count, void* user) {
@@ -52,6 +59,21 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// Called by libcurl about once a second even while nothing arrives: ends the request once it
+// has run past its time bound.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  const long bound = time_bound_s(*t.limits, t.content_length);
+  if (bound == 0 || Clock::now() - t.began < std::chrono::seconds(bound)) return 0;
+  t.out_of_time_s = bound;
+  return 1;  // makes libcurl stop with CURLE_ABORTED_BY_CALLBACK
+}
+
+std::string duration_text(long seconds) {
+  if (seconds < 120) return std::to_string(seconds) + " seconds";
+  return std::to_string((seconds + 59) / 60) + " minutes";
+}
+
 std::variant<std::vector<std::uint8_t>, std::string> run(const std::string& first_url, const FetchLimits& limits,
                                                           const DownloadEvents* events) {
   global_init_once();
@@ -59,9 +81,10 @@ std::variant<std::vector<std::uint8_t>, std::string> run(const std::string& firs
   if (!curl) return std::string("the network library could not be initialised");
 
   std::string url = first_url;
+  const Clock::time_point began = Clock::now();
   for (int redirects = 0;; ++redirects) {
     if (auto refused = check_address(url, limits.rule)) return *refused;
-    Transfer t{curl.get(), &limits, events};
+    Transfer t{curl.get(), &limits, events, began};
     char error_buffer[CURL_ERROR_SIZE] = "";
     CURL* c = curl.get();
     curl_easy_reset(c);
@@ -80,10 +103,16 @@ std::variant<std::vector<std::uint8_t>, std::string> run(const std::string& firs
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode result = curl_easy_perform(c);
     if (t.over_cap || result == CURLE_FILESIZE_EXCEEDED)
       return "the answer from " + url + " is larger than " + std::to_string(limits.max_bytes) + " bytes";
+    if (t.out_of_time_s)
+      return "it did not finish within " + duration_text(t.out_of_time_s) +
+             " (the connection is too slow); check for updates to try again";
     if (result != CURLE_OK) {
       const std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
       return "request to " + url + " failed: " + detail;
@@ -104,6 +133,14 @@ std::variant<std::vector<std::uint8_t>, std::string> run(const std::string& firs
 }
 
 }  // namespace
+
+long time_bound_s(const FetchLimits& limits, std::optional<std::uint64_t> content_length) {
+  if (!content_length || limits.min_average_bytes_per_s == 0) return limits.max_total_s;
+  const std::uint64_t rate = limits.min_average_bytes_per_s;
+  const std::uint64_t needed = static_cast<std::uint64_t>(limits.average_grace_s) + (*content_length + rate - 1) / rate;
+  if (limits.max_total_s > 0 && needed > static_cast<std::uint64_t>(limits.max_total_s)) return limits.max_total_s;
+  return static_cast<long>(needed);
+}
 
 std::variant<std::string, std::string> fetch_text(const std::string& url, const FetchLimits& limits) {
   auto result = run(url, limits, nullptr);

@@ -20,9 +20,18 @@ struct FetchLimits {
   long total_timeout_s = 0;       // 0: none (downloads are bounded by the speed floor instead)
   long low_speed_bytes = 1024;    // abort when slower than this...
   long low_speed_time_s = 30;     // ...for this long
+  // A speed floor alone lets a server that drips just above it hold a download for days. The
+  // whole request must end within `time_bound_s` (see below); all zero: no such bound.
+  std::uint64_t min_average_bytes_per_s = 0;  // over the announced length...
+  long average_grace_s = 0;                   // ...plus this much for connecting and slow starts
+  long max_total_s = 0;                       // and never longer than this
   std::uint64_t max_bytes = 0;
   int max_redirects = 5;
 };
+
+// Seconds the whole request may take: the grace plus the announced length at the minimum
+// average rate, at most `max_total_s`; without a length, `max_total_s`. 0: unbounded.
+long time_bound_s(const FetchLimits& limits, std::optional<std::uint64_t> content_length);
 
 struct DownloadEvents {
   std::function<void(std::optional<std::uint64_t> content_length)> started;

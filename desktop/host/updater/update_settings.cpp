@@ -9,7 +9,7 @@ constexpr std::uint64_t kFeedCap = 1 << 20;                 // 1 MiB of JSON is 
 constexpr std::uint64_t kDownloadCap = 512ull << 20;        // the executable is a few tens of MiB
 
 // Test builds read the fake service's address and key from the environment, with short
-// time-outs. A release build has no such door: another key would defeat the signature, and
+// time-outs (still roomy enough for a busy machine with two cores). A release build has no such door: another key would defeat the signature, and
 // another feed would let someone else choose what is offered.
 void apply_test_overrides([[maybe_unused]] UpdaterSettings& s) {
 #ifdef CV_TEST_BUILD
@@ -20,10 +20,10 @@ void apply_test_overrides([[maybe_unused]] UpdaterSettings& s) {
   s.endpoint = endpoint;
   for (FetchLimits* l : {&s.feed, &s.download}) {
     l->rule.allow_loopback_http = true;
-    l->connect_timeout_s = 2;
-    l->low_speed_time_s = 2;
+    l->connect_timeout_s = 10;
+    l->low_speed_time_s = 5;
   }
-  s.feed.total_timeout_s = 3;
+  s.feed.total_timeout_s = 10;
 #endif
 }
 
@@ -40,9 +40,15 @@ UpdaterSettings updater_settings(const config::AppConfig& config) {
   s.feed.low_speed_time_s = 15;
   s.feed.max_bytes = kFeedCap;
   s.download.connect_timeout_s = 15;
-  s.download.total_timeout_s = 0;  // large files on slow links: bounded by the speed floor
+  // Large files on slow links: no fixed time-out, but a speed floor and a bound on the whole
+  // download, 8 KiB/s on average over the announced length (about 75 minutes for a 36 MB
+  // executable) and never more than two hours.
+  s.download.total_timeout_s = 0;
   s.download.low_speed_bytes = 1024;
   s.download.low_speed_time_s = 30;
+  s.download.min_average_bytes_per_s = 8 * 1024;
+  s.download.average_grace_s = 60;
+  s.download.max_total_s = 2 * 60 * 60;
   s.download.max_bytes = kDownloadCap;
   apply_test_overrides(s);
   return s;

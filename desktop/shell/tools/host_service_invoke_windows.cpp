@@ -1,22 +1,10 @@
 #include "host_service_invoke.h"
 
 #include "launch_at_login.h"
-
-#include <windows.h>
-
-#include <filesystem>
+#include "running_executable.h"
 
 namespace cv::tools {
 namespace {
-
-std::filesystem::path own_executable() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) return path.substr(0, n);
-    path.resize(path.size() * 2);
-  }
-}
 
 ServiceReply from_error(const std::optional<std::string>& error) {
   return error ? ServiceReply{false, *error} : ServiceReply{true, "null"};
@@ -26,7 +14,7 @@ ServiceReply from_error(const std::optional<std::string>& error) {
 
 std::optional<ServiceReply> invoke_host_service(const std::string& name) {
   namespace login = cv::host::launch_at_login;
-  if (name == "plugin:autostart|enable") return from_error(login::enable(own_executable()));
+  if (name == "plugin:autostart|enable") return from_error(login::enable(cv::host::running_executable()));
   if (name == "plugin:autostart|disable") return from_error(login::disable());
   if (name == "plugin:autostart|is_enabled") {
     const login::EnabledQuery query = login::is_enabled();

@@ -8,28 +8,39 @@ const params = new URLSearchParams(location.search);
 const bytes = Number(params.get("bytes") ?? 100_000);
 const chunks = Number(params.get("chunks") ?? 2000);
 const answers = Number(params.get("answers") ?? 1);
+<<<<<<< HEAD
+
+async function run(): Promise<string> {
+=======
 const caseName = params.get("case");
 // Give the first paint a moment so start-up work does not land on the first chunks.
 setTimeout(() => {
   let body: string;
+>>>>>>> main
   try {
     // A short warm-up stream first, so the engine's compilers have seen the code.
     const warm = document.createElement("div");
     document.body.appendChild(warm);
-    runStreamBench(warm, 20_000, 400);
+    await runStreamBench(warm, 20_000, 400);
     warm.remove();
+<<<<<<< HEAD
+    const figures = await runStreamBench(document.getElementById("answer")!, bytes, chunks);
+=======
     const answer = caseName ? pathologicalAnswers[caseName]() : undefined;
     const figures = runStreamBench(document.getElementById("answer")!, bytes, chunks, !caseName, answer);
+>>>>>>> main
     // Further answers stay on the page, as a conversation keeps them.
     for (let i = 1; i < answers; i++) {
       const next = document.createElement("div");
       next.className = "markdown";
       document.body.appendChild(next);
-      runStreamBench(next, bytes, chunks, false);
+      await runStreamBench(next, bytes, chunks, false);
     }
-    body = JSON.stringify({ ok: true, figures });
+    return JSON.stringify({ ok: true, figures });
   } catch (error) {
-    body = JSON.stringify({ ok: false, error: String(error) });
+    return JSON.stringify({ ok: false, error: String(error) });
   }
-  void fetch("/result", { method: "POST", body });
-}, 300);
+}
+
+// Give the first paint a moment so start-up work does not land on the first chunks.
+setTimeout(() => void run().then((body) => fetch("/result", { method: "POST", body })), 300);

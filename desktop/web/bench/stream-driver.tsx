@@ -1,5 +1,6 @@
-// Streams one answer into a MarkdownView chunk by chunk and measures each
-// chunk's render and commit (and, where the DOM lays out, its layout).
+// Streams one answer into a MarkdownView chunk by chunk, as the app receives it: each chunk
+// in its own task after the previous frame was drawn. Measures each chunk's render, commit
+// and layout, and the frames in between (a chunk's cost the user sees as a late frame).
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { MarkdownView } from "../ui/markdown/MarkdownView";
@@ -14,22 +15,44 @@ export interface StreamFigures {
   ratio: number;
   parsedPerChunk: { mean: number; max: number };
   renderedPerChunk: { mean: number; max: number };
+  /** Frame to frame, over the whole stream. */
+  frameMs: { p50: number; p95: number; max: number };
+  /** Chunks whose own work took 50 ms or more. */
+  longChunks: number;
   totalMs: number;
   maxChunkMs: number;
 }
 
 const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
+const quantile = (values: number[], q: number) => {
+  const s = [...values].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.max(0, Math.ceil(q * s.length) - 1))];
+};
+const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
+<<<<<<< HEAD
+/** `unmount` false leaves the last render in place. */
+export async function runStreamBench(container: HTMLElement, bytes = 100_000, chunks = 2000, unmount = true): Promise<StreamFigures> {
+  const text = streamAnswer(bytes);
+=======
 /** `unmount` false leaves the last render in place; `answer` replaces the generated answer. */
 export function runStreamBench(container: HTMLElement, bytes = 100_000, chunks = 2000, unmount = true, answer?: string): StreamFigures {
   const text = answer ?? streamAnswer(bytes);
+>>>>>>> main
   const ends = chunkEnds(text.length, chunks);
   const root = createRoot(container);
   const times: number[] = [];
   const parsed: number[] = [];
   const rendered: number[] = [];
+  const frames: number[] = [];
+  let lastFrame = await nextFrame();
   const started = performance.now();
   for (const end of ends) {
+    const frame = await nextFrame();
+    frames.push(frame - lastFrame);
+    lastFrame = frame;
+    // Out of the frame callback, in a task of its own, as a network chunk arrives.
+    await new Promise((resolve) => setTimeout(resolve, 0));
     resetStreamStats();
     const before = performance.now();
     flushSync(() => root.render(<MarkdownView content={text.slice(0, end)} />));
@@ -51,6 +74,8 @@ export function runStreamBench(container: HTMLElement, bytes = 100_000, chunks =
     ratio: lastTenthMs / firstTenthMs,
     parsedPerChunk: { mean: mean(parsed), max: Math.max(...parsed) },
     renderedPerChunk: { mean: mean(rendered), max: Math.max(...rendered) },
+    frameMs: { p50: quantile(frames, 0.5), p95: quantile(frames, 0.95), max: Math.max(...frames) },
+    longChunks: times.filter((t) => t >= 50).length,
     totalMs,
     maxChunkMs: Math.max(...times),
   };

@@ -37,6 +37,23 @@ describe("needsApproval", () => {
   });
 });
 
+describe("hidden characters in auto", () => {
+  // Invisible or direction-changing characters mean the user would not read what runs.
+  test.each<[string, Record<string, unknown>, boolean]>([
+    ["shell", { command: "echo ok \u202E; ls" }, true],
+    ["shell", { command: "ls", cwd: "src\u200B" }, true],
+    ["fs_write", { path: "\u202Etxt.serots", content: "x" }, true],
+    ["fs_write", { path: "a.txt", content: "x\u2066y" }, true],
+    ["fs_edit", { path: "a.ts", old_string: "a", new_string: "b\u0000" }, true],
+    ["desktop", { action: "focus", window: "Notes\u202E" }, true],
+    ["fs_write", { path: "a.txt", content: "line\r\nline\tנ\n" }, false],
+    ["fs_read", { path: "\u202Ea.txt" }, false],
+  ])("%s %j waits: %s", (tool, args, waits) => {
+    expect(needsApproval(tool, args, "auto")).toBe(waits);
+    expect(needsApproval(tool, args, "full")).toBe(false);
+  });
+});
+
 describe("risky shell commands in auto", () => {
   test("long adversarial commands are answered (no runaway matching)", () => {
     expect(isRiskyCommand("env " + "A=1 ".repeat(5000) + "x")).toBe(false);
@@ -54,7 +71,6 @@ describe("risky shell commands in auto", () => {
     "python script.py",
     "ls -ln",
     "npm test 2>&1",
-    'node -e "[1].map(x=>x)"',
     'dir | find "x"',
     "echo ok > /dev/null",
     "dir > nul",
@@ -147,6 +163,8 @@ describe("risky shell commands in auto", () => {
     "git clone https://example.invalid/x",
     "bitsadmin /transfer j http://x c:\\a.exe",
     "Start-BitsTransfer -Source http://x",
+    // Inline code may do anything, so it waits however harmless it looks.
+    'node -e "[1].map(x=>x)"',
   ])("waits: %j", (command) => {
     expect(waits(command)).toBe(true);
   });

@@ -3,6 +3,7 @@
 import type { PermissionMode } from "./types";
 import { argText } from "./tool-args";
 import { isRiskyCommand } from "./risky-command";
+import { hasHiddenCharacters } from "./hidden-text";
 
 export const mutatingTools: ReadonlySet<string> = new Set(["fs_write", "fs_edit", "shell", "desktop"]);
 
@@ -18,8 +19,16 @@ export function isRiskyAction(tool: string, args: Record<string, unknown>): bool
   return false;
 }
 
+/** A changing call whose command, path or content holds characters that are
+ * invisible or reorder the text around them: what the user would read is not
+ * what runs, so even "auto" asks. */
+export function holdsHiddenText(tool: string, args: Record<string, unknown>): boolean {
+  if (!isMutatingTool(tool)) return false;
+  return Object.values(args).some((value) => typeof value === "string" && hasHiddenCharacters(value));
+}
+
 export function needsApproval(tool: string, args: Record<string, unknown>, mode: PermissionMode): boolean {
   if (mode === "full") return false;
-  if (mode === "auto") return isRiskyAction(tool, args);
+  if (mode === "auto") return isRiskyAction(tool, args) || holdsHiddenText(tool, args);
   return isMutatingTool(tool);
 }

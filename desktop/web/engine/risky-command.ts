@@ -1,87 +1,150 @@
-// Which shell commands wait for the user in the "auto" permission mode. The
-// base pattern is kept whole; the extra rules catch the same classes of harm
-// (deleting, moving, overwriting, elevating, running downloaded code) in forms
-// the base pattern misses, while leaving everyday read-only commands alone.
+// Which shell commands wait for the user in the "auto" permission mode.
+//
+// The base pattern is kept whole and still decides first. Beyond it a command
+// is read into its simple commands (shell-words.ts) and judged by what each
+// one can do, whatever launcher stands in front:
+// - a program word that is not a plain word (quotes, escapes, expansions,
+//   globs) hides what runs, so it waits;
+// - inline code for an interpreter or a shell, and anything piped into one,
+//   waits;
+// - deleting, overwriting, rewriting git history, touching disks and system
+//   state waits;
+// - talking to the network and installing packages waits.
+// A command the reader cannot follow waits too. Everything else, such as
+// reading files, listing, searching, building and testing in the workspace,
+// runs at once.
+import { readShell, type Dialect, type SimpleCommand, type Word } from "./shell-words";
+import { programRule, type Outcome } from "./risky-programs";
 
 export const riskyCommandPattern =
   /(\brm\b|\bdel\b|\berase\b|\brmdir\b|\bformat\b|diskpart|shutdown|restart-computer|reg\s+delete|remove-item|clear-disk|git\s+reset\s+--hard|git\s+clean|stop-process|taskkill|takeown|icacls|curl|wget|invoke-webrequest|start-process|set-executionpolicy|schtasks)/i;
 
-// Where a command begins: the start of the text, a separator, a subshell, a
-// newline or an opening quote (as in bash -c "mv a b").
-const commandStart = String.raw`(?:^|[;&|(\x60\n"']|\$\()`;
+export interface CommandAssessment {
+  waits: boolean;
+  /** Why it waits, for the tests; "" when it runs. */
+  reason: string;
+  /** Work done, which stays proportional to the command's length. */
+  steps: number;
+}
 
-// A program may be named by its path (/bin/mv, C:\Windows\System32\cmd.exe).
-const pathPrefix = String.raw`(?:[^\s;&|()\x60"']*[\\/])?`;
-const exe = String.raw`(?:\.exe)?`;
+// A cmd /c body is read again; bodies nest at most this deep.
+const maxBodyDepth = 4;
 
-// What may stand before the program that really runs: variable assignments,
-// shell keywords and grouping, and launchers that run the command after them
-// (they may stack: sudo env A=1 nice mv).
-const assignment = String.raw`\w+=(?:"[^"]*"|'[^']*'|[^\s;&|]*)`;
-const keyword = String.raw`(?:then|do|else|elif|if|while|until|!|\{)`;
-const launcherName = String.raw`(?:` + [
-  String.raw`(?:sudo|doas)(?:\s+-[\w-]+)*`,
-  String.raw`(?:nohup|call)`,
-  String.raw`time(?:\s+-p)?`,
-  String.raw`exec(?:\s+-\w+)*`,
-  String.raw`command(?:\s+-[pvV]+)*`,
-  String.raw`xargs(?:\s+-[\w-]+(?:=\S+)?(?:\s+\d+)?)*`,
-  String.raw`nice(?:\s+(?:-n\s*-?\d+|-+\d+|--adjustment=-?\d+))*`,
-  String.raw`timeout(?:\s+(?:-[ks]\s+\S+|-[\w-]+(?:=\S+)?))*\s+\d[\w.]*`,
-  // Its assignments are taken by the loop around it, so they are not matched two ways.
-  String.raw`env(?:\s+-[\w-]+)*`,
-  String.raw`start(?:\s+(?:\/\w+|"[^"]*"))*`,
-  String.raw`cmd(?:\.exe)?(?:\s+\/\w+(?::\w+)?)*?\s+\/[ck]`,
-  String.raw`(?:ba|z|da|k)?sh\s+-c`,
-].join("|") + String.raw`)`;
-const launcher = pathPrefix + launcherName;
-const prefixWord = String.raw`(?:` + assignment + "|" + keyword + "|" + launcher + String.raw`)`;
+// Variables that change which program runs or what it loads.
+const riskyVariable =
+  /^(?:PATH|PATHEXT|COMSPEC|LD_\w+|DYLD_\w+|BASH_ENV|ENV|IFS|PS4|PROMPT_COMMAND|SHELLOPTS|BASHOPTS|NODE_OPTIONS|NODE_PATH|PYTHONSTARTUP|PYTHONPATH|PYTHONHOME|PERL5OPT|PERL5LIB|RUBYOPT|RUBYLIB|GIT_\w+|PAGER|EDITOR|VISUAL|BROWSER|npm_config_\w+|PSModulePath)$/i;
 
-// Short names that are everyday words inside other text, so they only count
-// in the command position.
-const shortNames = String.raw`(?:rd|mv|move|ren|dd|ln|su|ri|shred|truncate|mklink|mkfs(?:\.\w+)?)`;
+const assignmentForm = /^([A-Za-z_]\w*)(?:\[[^\]]*\])?\+?=/;
 
-const shortNameAtStart = new RegExp(
-  commandStart +
-    String.raw`\s*(?:` + prefixWord + String.raw`\s+["']?)*` +
-    pathPrefix + shortNames + exe + String.raw`(?=$|[\s;&|)\x60"'])`,
-  "i",
-);
+// Shell words that only shape the flow; the program follows them.
+const flowWords: ReadonlySet<string> = new Set(["if", "then", "else", "elif", "fi", "while", "until", "do", "done", "!", "{", "}", "esac"]);
 
-// Commands that download code and run it (installers, clones, transfers).
-const downloadsCode =
-  /\b(?:(?:npm|pnpm)(?:\s+-[\w-]+)*\s+(?:install|i|ci|add)|yarn(?:\s+-[\w-]+)*\s+add|pip3?(?:\.exe)?(?:\s+-[\w-]+)*\s+install|git(?:\s+-[\w-]+)*\s+clone|bitsadmin|start-bitstransfer)(?=$|[^\w-])/i;
+const nullTargets: ReadonlySet<string> = new Set(["/dev/null", "nul", "$null", "/dev/stdout", "/dev/stderr"]);
 
-const distinctiveNames =
-  /\b(?:sudo|doas|certutil|set-content|out-file|add-content|clear-content|move-item|rename-item|iex|invoke-expression|iwr|irm|invoke-restmethod)\b/i;
+function assignmentName(word: Word): string | null {
+  if (word.raw.startsWith("'") || word.raw.startsWith('"')) return null;
+  const m = assignmentForm.exec(word.raw);
+  return m ? m[1] : null;
+}
 
-// -R must stay upper case: chmod -r only removes a read bit.
-const recursiveOwnership = /\bch(?:mod|own|grp)\b[^;&|\n]*\s(?:-[A-Za-z]*R[A-Za-z]*|--recursive)(?=\s|$)/;
+function redirectOutcome(cmd: SimpleCommand): Outcome {
+  for (const r of cmd.redirects) {
+    const target = r.target;
+    if (target === null) return "waits: redirection without a target";
+    const value = target.value.toLowerCase();
+    if (value.includes("/dev/tcp/") || value.includes("/dev/udp/")) return "waits: network redirection";
+    if (r.op === "<" || r.op === "<<<" || r.op === "<<") continue;
+    if ((r.op === ">&" || r.op === "<&") && /^(?:\d+|-)$/.test(target.raw)) continue;
+    if (target.dynamic) return "waits: redirection into a computed name";
+    if (!nullTargets.has(value)) return "waits: writes a file";
+  }
+  return "runs";
+}
 
-const findWithAction = /\bfind\b[^;&|\n]*\s-(?:delete|exec|execdir|ok|okdir)\b/i;
+// Where the command of a cmd.exe `if` begins: after [/i] [not] and the
+// condition (exist X, defined X, errorlevel N, A==B, A == B, A EQU B); null
+// when the condition is not one cmd knows, which cmd refuses to run.
+function cmdIfCommand(words: readonly Word[], at: number): number | null {
+  let i = at + 1;
+  while (i < words.length && /^(?:\/i|not)$/i.test(words[i].value)) i++;
+  const w = words[i]?.raw.toLowerCase();
+  if (w === undefined) return null;
+  if (/^(?:exist|defined|errorlevel|cmdextversion)$/.test(w)) return i + 2;
+  // As written, so that "a"=="" is one word, not a word ending in ==.
+  if (w.includes("==")) return w.endsWith("==") ? i + 2 : i + 1;
+  const op = words[i + 1]?.value.toLowerCase();
+  if (op !== undefined && /^(?:==|equ|neq|lss|leq|gtr|geq)$/.test(op)) return i + 3;
+  return null;
+}
 
-// -e, -ec, -en, -enc, -encodedcommand; not -ExecutionPolicy.
-const encodedPowerShell = /\b(?:powershell|pwsh)(?:\.exe)?\b[^;&|\n]*\s[-\/]e(?:c|n[a-z]*)?(?=\s|$)/i;
+function judgeCommand(cmd: SimpleCommand, dialect: Dialect, depth: number, count: (n: number) => void): Outcome {
+  const redirect = redirectOutcome(cmd);
+  if (redirect !== "runs") return redirect;
+  const words = cmd.words;
+  let at = 0;
+  if (dialect === "cmd") {
+    const first = words[0]?.value.replace(/^[@(]+/, "").toLowerCase();
+    if (first === "if") {
+      const next = cmdIfCommand(words, 0);
+      if (next === null || next >= words.length) return "runs";
+      at = next;
+    } else if (first === "for") {
+      // for … in (set) do command
+      const doAt = words.findIndex((w, k) => k > 0 && w.value.toLowerCase() === "do");
+      if (doAt < 0 || doAt + 1 >= words.length) return "runs";
+      at = doAt + 1;
+    }
+    const stdinCode = cmd.pipedInto || cmd.redirects.some((r) => r.op === "<<<" || r.op === "<<");
+    return programRule({ words, at, stdinCode, dialect, depth, count, judgeBody });
+  }
+  for (; at < words.length; at++) {
+    count(1);
+    const word = words[at];
+    const name = assignmentName(word);
+    if (name !== null) {
+      if (riskyVariable.test(name)) return `waits: sets ${name}`;
+      continue;
+    }
+    if (flowWords.has(word.raw)) continue;
+    break;
+  }
+  if (at >= words.length) return "runs";
+  const first = words[at].raw;
+  // The words of a loop header are data; what they run was read on its own.
+  if (first === "for" || first === "select") return "runs";
+  if (first === "case" || first === "function" || first === "coproc") return "waits: not followed";
+  const stdinCode = cmd.pipedInto || cmd.redirects.some((r) => r.op === "<<<" || r.op === "<<");
+  return programRule({ words, at, stdinCode, dialect, depth, count, judgeBody });
+}
 
-const pipeIntoShell = /\|\s*(?:sudo(?:\s+-[\w-]+)*\s+)?(?:sh|bash|zsh|dash|ksh)\b/i;
+// A command line is read as /bin/sh reads it and as cmd.exe reads it (the
+// host runs one or the other), and it runs at once only when both readings
+// agree that it may. A body given to another shell (cmd /c, env -S) is judged
+// the same way again.
+function judgeBody(body: string, depth: number, count: (n: number) => void): Outcome {
+  if (depth >= maxBodyDepth) return "waits: nested too deep";
+  for (const dialect of ["sh", "cmd"] as const) {
+    const reading = readShell(body, dialect);
+    count(reading.steps);
+    if (!reading.confident) return `waits: not followed as ${dialect} reads it`;
+    for (const cmd of reading.commands) {
+      const outcome = judgeCommand(cmd, dialect, depth + 1, count);
+      if (outcome !== "runs") return outcome;
+    }
+  }
+  return "runs";
+}
 
-// A redirection that writes a file: >, >>, 1>, 2>, but not 2>&1, not into a
-// null device, and not the arrows and comparisons =>, -> and >=.
-const fileRedirection =
-  /(?<![=\->])[12]?>>?(?![>&=])\s*(?!(?:nul|\/dev\/null|\$null)(?=$|[\s;&|)]))[^\s;&|)]/i;
-
-const rules = [
-  riskyCommandPattern,
-  shortNameAtStart,
-  downloadsCode,
-  distinctiveNames,
-  recursiveOwnership,
-  findWithAction,
-  encodedPowerShell,
-  pipeIntoShell,
-  fileRedirection,
-];
+export function assessCommand(command: string): CommandAssessment {
+  let steps = 0;
+  const count = (n: number) => {
+    steps += n;
+  };
+  if (riskyCommandPattern.test(command)) return { waits: true, reason: "pattern", steps: command.length };
+  const outcome = judgeBody(command, 0, count);
+  return { waits: outcome !== "runs", reason: outcome === "runs" ? "" : outcome, steps };
+}
 
 export function isRiskyCommand(command: string): boolean {
-  return rules.some((rule) => rule.test(command));
+  return assessCommand(command).waits;
 }

@@ -1,5 +1,5 @@
-// Start-up: the stored theme goes on the root before the first frame, then
-// the React root renders the language and dialog providers around the app.
+// Start-up: the stored session is asked for, the stored theme goes on the root before the
+// first frame, then the React root renders the language and dialog providers around the app.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles/index.css";
@@ -7,7 +7,10 @@ import { LanguageProvider } from "./lang/language";
 import { DialogProvider } from "./dialogs/dialog-service";
 import { App } from "./app/App";
 import { applyTheme, storedTheme } from "./app/preferences";
+import { startSessionLoad } from "./app/early-session";
 
+// The keyring is asked first: it answers while the stored conversations are read.
+startSessionLoad();
 applyTheme(storedTheme());
 
 createRoot(document.getElementById("root")!).render(

@@ -68,11 +68,10 @@ export function App() {
           />
         </ErrorBoundary>
       )}
-      {c.appState === "ready" && (
-        <ErrorBoundary>
-          <UpdateDialog updater={c.updater} t={t} />
-        </ErrorBoundary>
-      )}
+      {/* On every screen: a check asked for from the tray or the title bar answers where the user is. */}
+      <ErrorBoundary>
+        <UpdateDialog updater={c.updater} t={t} />
+      </ErrorBoundary>
     </div>
   );
 }

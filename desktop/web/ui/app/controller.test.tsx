@@ -294,10 +294,53 @@ describe("window and menu events", () => {
     act(() => host.emit("cv://save-now", null));
     expect(localStorage.getItem(threadsKey)).toBe("[]");
     await waitFor(() =>
-      expect(host.calls.filter((c) => c.name === "plugin:event|emit").map((c) => c.args)).toEqual([
+      expect(host.calls.filter((c) => c.name === "plugin:event|emit" && c.args?.event !== "cv://page-theme").map((c) => c.args)).toEqual([
         { event: "cv://saves-written", payload: null },
       ]),
     );
+  });
+
+  test("the host hears the page's theme at start and at every switch, for its window border", async () => {
+    const host = desktop(null);
+    localStorage.setItem("cv.theme", "light");
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    const told = () => host.calls.filter((c) => c.args?.event === "cv://page-theme").map((c) => [c.name, c.args?.payload]);
+    expect(told().at(-1)).toEqual(["plugin:event|emit", "light"]);
+    act(() => result.current.toggleTheme());
+    expect(told().at(-1)).toEqual(["plugin:event|emit", "dark"]);
+  });
+});
+
+describe("the update dialog outside the main screen", () => {
+  test("a check from the tray on the sign-in screen answers there and closes there", async () => {
+    const host = installFakeHost((name) => {
+      if (name === "plugin:updater|check") return null;
+      if (name === "plugin:app|version") return "0.2.0";
+      return null;
+    });
+    renderApp();
+    await screen.findByText("Connect this device");
+    await waitFor(() => expect(host.listeners.get("cv://menu")?.size).toBe(1));
+    act(() => host.emit("cv://menu", "check-updates"));
+    expect(await screen.findByText("You're on the latest version.")).toBeTruthy();
+    act(() => document.querySelector<HTMLButtonElement>(".update-actions .btn")!.click());
+    expect(document.querySelector(".update-dialog")).toBeNull();
+  });
+
+  test("an answer that arrives while the sign-in screen shows is not held back for the main screen", async () => {
+    let answer: (value: unknown) => void = () => {};
+    const host = installFakeHost((name) => {
+      if (name === "plugin:updater|check") return new Promise((resolve) => (answer = resolve));
+      return null;
+    });
+    renderApp();
+    await screen.findByText("Connect this device");
+    await waitFor(() => expect(host.listeners.get("cv://menu")?.size).toBe(1));
+    act(() => host.emit("cv://menu", "check-updates"));
+    // The dialog shows the check under way on the screen the user is on.
+    await waitFor(() => expect(document.querySelector(".update-dialog")).not.toBeNull());
+    await act(async () => answer({ rid: 1, version: "0.3.0", body: "" }));
+    expect(await screen.findByText("Update available")).toBeTruthy();
   });
 });
 

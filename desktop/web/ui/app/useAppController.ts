@@ -16,7 +16,8 @@ import type {
   WorkModeId,
 } from "../../engine/types";
 import { ApiError, createServiceClient, describeError, type ServiceClient } from "../../engine/service-client";
-import { clearSession, getBaseUrl, loadSession, saveSession, setBaseUrl } from "../../engine/session-store";
+import { clearSession, getBaseUrl, saveSession, setBaseUrl } from "../../engine/session-store";
+import { takeSessionLoad } from "./early-session";
 import { newAssistantMessage, newThread, newUserMessage } from "../../engine/records";
 import { newRunControl, resolveApproval, stopRun as stopControl } from "../../engine/run-control";
 import { runAgent, type RunSetup, type ThreadsUpdate } from "../../engine/run-agent";
@@ -51,7 +52,7 @@ import {
   removePref,
   writePref,
 } from "./preferences";
-import { saveNowEvent, savesWrittenEvent, subscribe } from "./window-events";
+import { saveNowEvent, savesWrittenEvent, subscribe, tellHostTheme } from "./window-events";
 import { claimEscape, overlayShown } from "../dialogs/overlay-escape";
 
 /** Host commands fail with their error text itself; service calls with an error. */
@@ -142,6 +143,7 @@ export function useAppController(): AppController {
   useEffect(() => {
     writePref(prefKeys.theme, theme);
     applyTheme(theme);
+    tellHostTheme(theme);
   }, [theme]);
 
   const runSave = useCallback((list: Thread[]) => {
@@ -327,7 +329,7 @@ export function useAppController(): AppController {
     if (bootStarted.current) return;
     bootStarted.current = true;
     void (async () => {
-      const stored = await loadSession();
+      const stored = await takeSessionLoad();
       if (!stored) {
         setAppState("login");
         return;

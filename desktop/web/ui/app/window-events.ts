@@ -1,7 +1,8 @@
 // Registration of host events for the controller. A registration that
 // completes after its owner was torn down is undone at once (React's strict
 // mode mounts, tears down and mounts again).
-import { listenAppEvent, type Unlisten } from "../../engine/host";
+import { callHostCommand, inDesktopShell, listenAppEvent, type Unlisten } from "../../engine/host";
+import type { Theme } from "./controller-types";
 
 export function subscribe(event: string, handler: (payload: unknown) => void): () => void {
   let disposed = false;
@@ -25,3 +26,11 @@ export function subscribe(event: string, handler: (payload: unknown) => void): (
 /** Sent by the host before it ends the app; answered once pending saves are written. */
 export const saveNowEvent = "cv://save-now";
 export const savesWrittenEvent = "cv://saves-written";
+
+/** The page's theme, told to the host so the window's resize border matches the page. */
+export const pageThemeEvent = "cv://page-theme";
+
+export function tellHostTheme(theme: Theme): void {
+  if (!inDesktopShell()) return;
+  callHostCommand("plugin:event|emit", { event: pageThemeEvent, payload: theme }).catch(() => {});
+}

@@ -1,6 +1,7 @@
 import { Folder, ShieldCheck, Sparkles } from "lucide-react";
 import type { AccountSummary, ModelEntry, PermissionMode } from "../../engine/types";
 import { useLanguage } from "../lang/language";
+import { ShownText, shownString } from "../shown-text/ShownText";
 import { balanceText } from "./balance";
 
 export interface StatusBarProps {
@@ -25,9 +26,9 @@ export function StatusBar({ workspace, model, permission, me, version }: StatusB
   const mode = permission === "auto" || permission === "full" ? permission : "ask";
   return (
     <footer className="statusbar">
-      <span className="status-chip" title={hasWorkspace ? workspace : undefined}>
+      <span className="status-chip" title={hasWorkspace ? shownString(workspace, t) : undefined}>
         <Folder size={12} />
-        <span className="status-text">{hasWorkspace ? folderName(workspace) : t("status.noWorkspace")}</span>
+        <span className="status-text">{hasWorkspace ? <ShownText text={folderName(workspace)} /> : t("status.noWorkspace")}</span>
       </span>
       <span className="status-chip">
         <Sparkles size={12} />

@@ -1,13 +1,15 @@
 // The middle column: the welcome view, or the open conversation following its
 // growing answer. One scroll container serves both, so its listeners survive
 // switching between them.
-import { useCallback, useEffect, useMemo, useRef } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { PermissionMode, ModelEntry, Thread } from "../../engine/types";
 import type { ToolContext } from "../../engine/tool-types";
 import type { Theme } from "../spotlight/spotlight-math";
 import { MessageView } from "./MessageView";
 import { WelcomeView } from "./WelcomeView";
 import { useFollowBottom } from "./follow-bottom";
+import { createAnswerShelf, type AnswerShelf } from "./answer-shelf";
+import { AnswerShelfContext } from "./StaticAnswer";
 
 /** The run in progress as it started. */
 export interface LiveRunView {
@@ -28,6 +30,11 @@ export interface ChatViewProps {
   onDecide: (messageId: string, stepId: string, allow: boolean) => void;
 }
 
+function lastUserMessageId(messages: readonly { id: string; role: string }[]): string | undefined {
+  for (let i = messages.length - 1; i >= 0; i--) if (messages[i].role === "user") return messages[i].id;
+  return undefined;
+}
+
 export function ChatView({ thread, model, userName, theme, streaming, liveRun = null, onPrompt, onRegenerate, onDecide }: ChatViewProps) {
   const scroller = useRef<HTMLDivElement | null>(null);
   // Finished messages stay memoised while another streams, whatever callbacks the caller passes.
@@ -36,6 +43,7 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
   const regenerate = useCallback(() => latest.current.onRegenerate(), []);
   const decide = useCallback((messageId: string, stepId: string, allow: boolean) => latest.current.onDecide(messageId, stepId, allow), []);
   const bottom = useFollowBottom(scroller);
+  const shelf = useAnswerShelf(scroller);
   const messages = thread?.messages ?? [];
   const last = messages[messages.length - 1];
   const liveContext = useMemo<ToolContext | null>(
@@ -45,9 +53,16 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
   const liveMessage = liveRun ? messages.find((m) => m.id === liveRun.messageId) : undefined;
   const awaiting = (liveMessage?.steps ?? []).filter((s) => s.status === "awaiting").map((s) => s.id).join(" ");
 
+  // The user's own new message (a send, a prompt card) brings the view back to the end and
+  // follows from there, wherever the user had scrolled; so does opening another conversation.
+  const lastAsked = lastUserMessageId(messages);
+  const seen = useRef({ thread: thread?.id, ask: lastAsked });
   useEffect(() => {
-    bottom.follow();
-  }, [messages.length, last?.content, streaming, bottom]);
+    const moved = seen.current.thread !== thread?.id || seen.current.ask !== lastAsked;
+    seen.current = { thread: thread?.id, ask: lastAsked };
+    if (moved) bottom.pin();
+    else bottom.follow();
+  }, [messages.length, last?.content, streaming, lastAsked, thread?.id, bottom]);
 
   useEffect(() => {
     if (!awaiting || !scroller.current) return;
@@ -62,23 +77,44 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
       {welcome ? (
         <WelcomeView model={model} userName={userName} theme={theme} onPrompt={onPrompt} />
       ) : (
-        <div className="chat-column">
-          {messages.map((message, index) => {
-            const isLast = index === messages.length - 1;
-            return (
-              <MessageView
-                key={message.id}
-                message={message}
-                streaming={streaming && isLast && message.role === "assistant"}
-                last={isLast}
-                onRegenerate={regenerate}
-                onDecide={decide}
-                live={liveRun && liveRun.messageId === message.id ? liveContext : null}
-              />
-            );
-          })}
-        </div>
+        <AnswerShelfContext.Provider value={shelf}>
+          <div className="chat-column">
+            {messages.map((message, index) => {
+              const isLast = index === messages.length - 1;
+              return (
+                <MessageView
+                  key={message.id}
+                  message={message}
+                  streaming={streaming && isLast && message.role === "assistant"}
+                  last={isLast}
+                  onRegenerate={regenerate}
+                  onDecide={decide}
+                  live={liveRun && liveRun.messageId === message.id ? liveContext : null}
+                />
+              );
+            })}
+          </div>
+        </AnswerShelfContext.Provider>
       )}
     </div>
   );
+}
+
+// The shelf of the message list's finished answers, made once the scroll container exists;
+// a copy first restores the answers its selection reaches.
+function useAnswerShelf(scroller: RefObject<HTMLDivElement | null>): AnswerShelf | null {
+  const [shelf, setShelf] = useState<AnswerShelf | null>(null);
+  useEffect(() => {
+    const root = scroller.current;
+    if (!root) return;
+    const made = createAnswerShelf(root);
+    const onCopy = () => made.restoreSelected(document.getSelection());
+    document.addEventListener("copy", onCopy, true);
+    setShelf(made);
+    return () => {
+      document.removeEventListener("copy", onCopy, true);
+      made.stop();
+    };
+  }, [scroller]);
+  return shelf;
 }

@@ -11,6 +11,7 @@ import { streamStats } from "../markdown/block-split";
 import { copyText, useCopiedFlag } from "../markdown/copy-text";
 import { clockTime, creditsValue } from "./chat-values";
 import { RunTrace } from "./RunTrace";
+import { StaticAnswer } from "./StaticAnswer";
 import { StepList } from "./StepList";
 
 export interface MessageViewProps {
@@ -49,7 +50,7 @@ function Body({ message, streaming }: { message: ThreadMessage; streaming: boole
   if (message.content !== "") {
     return (
       <>
-        <MarkdownView content={message.content} />
+        {streaming ? <MarkdownView content={message.content} /> : <StaticAnswer content={message.content} />}
         {streaming || message.error ? <span className="stream-cursor" aria-hidden="true" /> : null}
       </>
     );

@@ -3,6 +3,7 @@ import { useState } from "react";
 import { Check, ChevronDown, Circle, LoaderCircle, Sparkles, X } from "lucide-react";
 import type { SubagentRun, SubagentStatus } from "../../engine/types";
 import { useLanguage } from "../component-language";
+import { ShownText } from "../shown-text/ShownText";
 import { subagentStatusText } from "./chat-values";
 import { shownSubagents } from "./stale-status";
 
@@ -55,11 +56,11 @@ export function RunTrace({ primary, subagents, live = false }: RunTraceProps) {
                 <SubagentStatusIcon status={row.status} />
               </span>
               <span className="run-title">{row.title}</span>
-              <span className="run-focus">{row.focus}</span>
+              <ShownText className="run-focus" text={row.focus} />
               <span className="run-state">{t(subagentStatusText(row.status))}</span>
               {row.output ? <ChevronDown size={12} className="run-chevron" /> : null}
             </button>
-            {open && row.output ? <div className="run-output">{row.output}</div> : null}
+            {open && row.output ? <div className="run-output"><ShownText text={row.output} /></div> : null}
           </div>
         );
       })}

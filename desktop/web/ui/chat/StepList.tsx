@@ -3,6 +3,7 @@ import { Check, LoaderCircle, X } from "lucide-react";
 import type { ToolContext } from "../../engine/tool-types";
 import type { ToolStep } from "../../engine/types";
 import { useLanguage } from "../component-language";
+import { ShownText } from "../shown-text/ShownText";
 import { ApprovalBox } from "./ApprovalBox";
 import { stepStatusText, toolIcon } from "./chat-values";
 import { shownSteps } from "./stale-status";
@@ -33,7 +34,7 @@ export function StepList({ steps, messageId, onDecide, live = null }: StepListPr
               <span className="step-icon">
                 <Icon size={13} />
               </span>
-              <span className="step-label">{step.label}</span>
+              <ShownText className="step-label" text={step.label} compress />
               <span className="step-state">
                 <StateIcon status={step.status} />
                 {t(stepStatusText(step.status))}

@@ -137,11 +137,15 @@ describe("following the bottom", () => {
     const el = view.container.querySelector<HTMLElement>(".chat-scroll")!;
     const size = { content: 1000, view: 400 };
     const scroll = layout(el, size);
-    const grow = (content: string, extra: number) => {
+    let shown = view.props.thread!.messages;
+    const show = (messages: ThreadMessage[], extra: number) => {
       size.content += extra;
-      view.rerender(<ChatView {...view.props} thread={thread([view.props.thread!.messages[0], { ...m, content }])} />);
+      shown = messages;
+      view.rerender(<ChatView {...view.props} thread={thread(messages)} />);
     };
-    return { el, size, scroll, grow };
+    const grow = (content: string, extra: number) => show([...shown.slice(0, -1), { ...shown[shown.length - 1], content }], extra);
+    const ask = (text: string, extra: number) => show([...shown, request(text), answer()], extra);
+    return { el, size, scroll, grow, ask };
   }
 
   it("a smooth scroll's positions on the way down do not unpin the view", () => {
@@ -158,7 +162,7 @@ describe("following the bottom", () => {
   it("the user's own scroll up unpins it; scrolling back within 120 px pins it again", () => {
     const { el, scroll, grow } = streamingChat();
     grow("a", 100);
-    fireEvent.wheel(el);
+    fireEvent.wheel(el, { deltaY: -300 });
     scroll.set(el.scrollTop - 300);
     const kept = el.scrollTop;
     grow("ab", 100);
@@ -166,6 +170,98 @@ describe("following the bottom", () => {
     fireEvent.keyDown(el, { key: "End" });
     scroll.set(el.scrollHeight - el.clientHeight - 100);
     grow("abc", 100);
+    expect(el.scrollTop).toBe(el.scrollHeight - el.clientHeight);
+  });
+
+  // WebKit delivers a wheel's scroll event a frame after the wheel; at 30 to 100 ms per chunk a
+  // chunk often renders in between.
+  it.each([
+    ["far up", -300],
+    ["one notch, still within 120 px of the end", -50],
+  ])("a chunk between the wheel and its scroll event does not undo a scroll up (%s)", (_what, delta) => {
+    const { el, scroll, grow } = streamingChat();
+    grow("a", 100);
+    const before = el.scrollTop;
+    fireEvent.wheel(el, { deltaY: delta });
+    grow("ab", 100);
+    expect(el.scrollTop).toBe(before);
+    scroll.set(before + delta);
+    for (const chunk of ["abc", "abcd", "abcde"]) grow(chunk, 100);
+    expect(el.scrollTop).toBe(before + delta);
+  });
+
+  it.each([
+    ["End", (el: HTMLElement) => fireEvent.keyDown(el, { key: "End" })],
+    ["a wheel down to the end", (el: HTMLElement, set: (v: number) => void, grow: () => void) => {
+      // Each step's scroll event comes after the next chunk, and the end keeps moving away.
+      for (let i = 0; i < 12; i++) {
+        fireEvent.wheel(el, { deltaY: 100 });
+        grow();
+        set(el.scrollTop + 100);
+      }
+    }],
+    ["a scrollbar drag to the end", (el: HTMLElement, set: (v: number) => void, grow: () => void) => {
+      fireEvent.pointerDown(el);
+      grow();
+      set(el.scrollHeight);
+      fireEvent.pointerUp(window);
+    }],
+  ])("after a scroll up, %s follows the answer again", (_what, reach) => {
+    const { el, scroll, grow } = streamingChat();
+    let text = "a";
+    const chunk = () => grow((text += "b"), 40);
+    chunk();
+    fireEvent.wheel(el, { deltaY: -500 });
+    scroll.set(el.scrollTop - 500);
+    chunk();
+    expect(el.scrollHeight - el.clientHeight - el.scrollTop).toBeGreaterThan(500);
+    reach(el, scroll.set, chunk);
+    chunk();
+    chunk();
+    expect(el.scrollTop).toBe(el.scrollHeight - el.clientHeight);
+  });
+
+  it("a wheel that scrolls a long box inside a message leaves the view following", () => {
+    const { el, grow } = streamingChat();
+    grow("a", 100);
+    const box = document.createElement("pre");
+    box.style.overflowY = "auto";
+    el.querySelector(".chat-column")!.append(box);
+    Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => 900 });
+    Object.defineProperty(box, "clientHeight", { configurable: true, get: () => 240 });
+    box.scrollTop = 300;
+    fireEvent.wheel(box, { deltaY: -100 });
+    grow("ab", 100);
+    expect(el.scrollTop).toBe(el.scrollHeight - el.clientHeight);
+    // At its top the box passes the wheel on to the view.
+    box.scrollTop = 0;
+    fireEvent.wheel(box, { deltaY: -100 });
+    const kept = el.scrollTop;
+    grow("abc", 100);
+    expect(el.scrollTop).toBe(kept);
+  });
+
+  it("a scrollbar drag up unpins it even when a chunk renders before the scroll event", () => {
+    const { el, scroll, grow } = streamingChat();
+    grow("a", 100);
+    fireEvent.pointerDown(el);
+    grow("ab", 100);
+    scroll.set(el.scrollTop - 400);
+    fireEvent.pointerUp(window);
+    const kept = el.scrollTop;
+    grow("abc", 100);
+    expect(el.scrollTop).toBe(kept);
+  });
+
+  it("the user's own new message scrolls to the end and follows again", () => {
+    const { el, scroll, grow, ask } = streamingChat();
+    grow("a", 100);
+    fireEvent.wheel(el, { deltaY: -300 });
+    scroll.set(el.scrollTop - 600);
+    grow("done", 100);
+    ask("and then?", 300);
+    expect(el.scrollTop).toBe(el.scrollHeight - el.clientHeight);
+    grow("the next answer", 200);
     expect(el.scrollTop).toBe(el.scrollHeight - el.clientHeight);
   });
 

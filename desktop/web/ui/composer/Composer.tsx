@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState, type ChangeEvent, type Keyboa
 import { ArrowUp, Check, ChevronDown, ChevronUp, FileText, Image, LoaderCircle, Square, X } from "lucide-react";
 import type { Attachment, ModelEntry, PermissionMode } from "../../engine/types";
 import { useLanguage } from "../component-language";
+import { ShownText, shownString } from "../shown-text/ShownText";
 import { browserReaders, readPick, type FileReaders, type Notice, type PickKind } from "./attachment-reads";
 import { currentPermission, permissionOptions } from "./permission-options";
 import { useOutsidePress } from "./use-outside-press";
@@ -198,7 +199,7 @@ export function Composer(props: ComposerProps) {
             ) : null}
           </div>
           <span className="composer-context">
-            {folder !== null ? <span className="context-part" title={workspace}>{folder}</span> : null}
+            {folder !== null ? <span className="context-part" title={shownString(workspace, t)}><ShownText text={folder} /></span> : null}
             {folder !== null && skills ? <span className="context-dot">·</span> : null}
             {skills ? <span className="context-part">{skills}</span> : null}
           </span>

@@ -8,6 +8,7 @@ import type { AccountSummary, ModelEntry, Skill, Thread } from "../../engine/typ
 import { useLanguage } from "../component-language";
 import { contextThousands, creditsValue, subagentStatusText } from "../chat/chat-values";
 import { shownSubagentStatus } from "../chat/stale-status";
+import { ShownText, shownString } from "../shown-text/ShownText";
 import { chooseWorkspace, openSkillsFolder, type PromptText } from "./folder-actions";
 
 export type InspectorTab = "tasks" | "skills" | "context";
@@ -131,7 +132,7 @@ function TasksTab({ thread, model, me, liveMessageId = null, expanded, toggle }:
                       <span className="task-sub-title">{run.title}</span>
                       <span className="task-sub-state">{t(subagentStatusText(status))}</span>
                     </button>
-                    {expanded === key && run.output ? <div className="task-output">{run.output}</div> : null}
+                    {expanded === key && run.output ? <div className="task-output"><ShownText text={run.output} /></div> : null}
                   </div>
                 );
               })}
@@ -205,7 +206,9 @@ function ContextTab({ workspace, onWorkspace, instructions, onInstructions, sele
     <>
       <h3 className="insp-title">{t("inspector.workspace")}</h3>
       <div className="insp-card workspace-card">
-        <span className="workspace-path" title={shown}>{shown}</span>
+        <span className="workspace-path" title={workspace ? shownString(workspace, t) : shown}>
+          {workspace ? <ShownText text={workspace} /> : shown}
+        </span>
         <div className="workspace-actions">
           <button type="button" className="btn small" onClick={() => void choose()}>
             <FolderOpen size={13} />

@@ -1,5 +1,6 @@
 // Texts that name Windows say what really happens on Linux when the host runs
-// there; the Windows wording stays in the main table. Also the store's notices.
+// there; the Windows wording stays in the main table. Also the store's notices and other
+// texts added since.
 import type { TextPair } from "./text-table";
 
 export const linuxTexts: Readonly<Record<string, TextPair>> = {
@@ -32,4 +33,8 @@ export const storeTexts: Readonly<Record<string, TextPair>> = {
     "Too large to save on this device: {titles}. Kept only until the app closes.",
   ],
   "app.failure": ["Bagian ini gagal ditampilkan.", "This part could not be shown."],
+  "login.openElsewhere": [
+    "Buka alamat ini di browser mana pun untuk menyetujui kode:",
+    "Open this address in any browser to approve the code:",
+  ],
 };

@@ -17,4 +17,11 @@ export const approvalTexts: Readonly<Record<string, TextPair>> = {
   "approval.keys": ["Tombol", "Keys"],
   "approval.position": ["Posisi (x, y)", "Position (x, y)"],
   "approval.arguments": ["Argumen", "Arguments"],
+  "approval.hidden": [
+    "Berisi karakter tak terlihat atau pengubah arah teks, ditandai ⟨U+…⟩. Periksa teks aslinya sebelum mengizinkan.",
+    "Holds invisible or direction-changing characters, shown as ⟨U+…⟩ marks. Check the real text before allowing it.",
+  ],
+  "approval.overflow": ["Perintah ini tidak muat di kotak; gulir untuk membaca seluruhnya.", "This command does not fit in the box; scroll to read all of it."],
+  "approval.blanks": ["{n} spasi", "{n} blanks"],
+  "approval.blankLines": ["{n} baris kosong", "{n} blank lines"],
 };

@@ -11,6 +11,17 @@ export interface CodeBlockProps {
   language: string;
 }
 
+/** The copy button's content: the icon and the word, in the Copy or the Copied look. */
+export function CopyLook({ copied }: { copied: boolean }) {
+  const { t } = useLanguage();
+  return (
+    <>
+      {copied ? <Check size={13} /> : <Copy size={13} />}
+      <span>{copied ? t("chat.copied") : t("chat.copy")}</span>
+    </>
+  );
+}
+
 export const CodeBlock = memo(function CodeBlock({ code, language }: CodeBlockProps) {
   const { t } = useLanguage();
   const [copied, markCopied] = useCopiedFlag();
@@ -24,8 +35,7 @@ export const CodeBlock = memo(function CodeBlock({ code, language }: CodeBlockPr
       <div className="code-head">
         <span className="code-lang">{language || "code"}</span>
         <button type="button" className="code-copy" title={t("chat.copyTitle")} onClick={copy}>
-          {copied ? <Check size={13} /> : <Copy size={13} />}
-          <span>{copied ? t("chat.copied") : t("chat.copy")}</span>
+          <CopyLook copied={copied} />
         </button>
       </div>
       <pre>

@@ -1,9 +1,9 @@
-import { useMemo, useState } from "react";
+import { memo, useCallback, useDeferredValue, useMemo, useRef, useState } from "react";
 import { Compass, MessageSquare, Plus, Search, Sparkles, Trash2 } from "lucide-react";
 import type { AccountSummary, SessionUser, Thread } from "../../engine/types";
 import { useLanguage } from "../lang/language";
 import { useDialog } from "../dialogs/dialog-service";
-import { groupThreadsByAge, initials, threadTimeLabel, visibleThreads } from "./thread-groups";
+import { groupThreadsByAge, initials, threadTimeLabel, visibleThreads, type AgeGroup } from "./thread-groups";
 
 export interface SidebarProps {
   threads: Thread[];
@@ -19,32 +19,31 @@ export interface SidebarProps {
 }
 
 export function Sidebar(props: SidebarProps) {
-  const { threads, activeThreadId, user, me, onSelect, onNew, onDelete, onSettings, onOpenSkills, onOpenPalette } =
-    props;
-  const { t, locale } = useLanguage();
+  const { threads, activeThreadId, user, me, onNew, onSettings, onOpenSkills, onOpenPalette } = props;
+  const { t } = useLanguage();
   const dialog = useDialog();
   const [search, setSearch] = useState("");
+  // The list follows the typed text one render behind: a keystroke draws the field at once,
+  // and the list then changes only where its items did.
+  const listSearch = useDeferredValue(search);
+  const latest = useRef(props);
+  latest.current = props;
 
-  const groups = useMemo(
-    () =>
-      groupThreadsByAge(visibleThreads(threads, search), {
-        today: t("sidebar.today"),
-        yesterday: t("sidebar.yesterday"),
-        last7: t("sidebar.last7"),
-        older: t("sidebar.older"),
-      }),
-    [threads, search, t],
+  const groups = useStableGroups(threads, listSearch, t);
+
+  const select = useCallback((id: string) => latest.current.onSelect(id), []);
+  const askDelete = useCallback(
+    async (thread: Thread) => {
+      const confirmed = await dialog.confirm({
+        title: t("sidebar.deleteTitle"),
+        body: t("sidebar.deleteBody"),
+        confirmLabel: t("common.delete"),
+        danger: true,
+      });
+      if (confirmed) latest.current.onDelete(thread.id);
+    },
+    [dialog, t],
   );
-
-  const askDelete = async (thread: Thread) => {
-    const confirmed = await dialog.confirm({
-      title: t("sidebar.deleteTitle"),
-      body: t("sidebar.deleteBody"),
-      confirmLabel: t("common.delete"),
-      danger: true,
-    });
-    if (confirmed) onDelete(thread.id);
-  };
 
   const planName = typeof me?.plan?.name === "string" && me.plan.name ? me.plan.name : t("sidebar.planLoading");
 
@@ -87,54 +86,13 @@ export function Sidebar(props: SidebarProps) {
             />
           </label>
         </div>
-        <div className="threads-list">
-          {groups.length === 0 ? (
-            <div className="threads-empty">{search.length > 0 ? t("sidebar.noResults") : t("sidebar.noChats")}</div>
-          ) : (
-            groups.map((group) => (
-              <div className="thread-group" key={group.id}>
-                <div className="thread-group-label">{group.label}</div>
-                {group.threads.map((thread) => (
-                  <div
-                    key={thread.id}
-                    className={"thread-item" + (thread.id === activeThreadId ? " is-active" : "")}
-                    role="button"
-                    tabIndex={0}
-                    aria-current={thread.id === activeThreadId ? "true" : undefined}
-                    onClick={() => onSelect(thread.id)}
-                    onKeyDown={(event) => {
-                      if (event.target !== event.currentTarget) return;
-                      if (event.key === "Enter" || event.key === " ") {
-                        event.preventDefault();
-                        onSelect(thread.id);
-                      }
-                    }}
-                  >
-                    <div className="thread-text">
-                      <div className="thread-title">{thread.title || t("app.threadNew")}</div>
-                      <div className="thread-sub">
-                        {t("sidebar.messages", { n: thread.messages.length })} · {threadTimeLabel(thread.updatedAt, locale)}
-                      </div>
-                    </div>
-                    <button
-                      type="button"
-                      className="thread-delete"
-                      title={t("sidebar.deleteThread")}
-                      aria-label={t("sidebar.deleteThread")}
-                      onClick={(event) => {
-                        event.stopPropagation();
-                        void askDelete(thread);
-                      }}
-                      onKeyDown={(event) => event.stopPropagation()}
-                    >
-                      <Trash2 size={13} />
-                    </button>
-                  </div>
-                ))}
-              </div>
-            ))
-          )}
-        </div>
+        <ThreadList
+          groups={groups}
+          activeThreadId={activeThreadId}
+          searching={listSearch.length > 0}
+          onSelect={select}
+          onDelete={askDelete}
+        />
         <button type="button" className="account-card" onClick={onSettings}>
           <span className="avatar">{initials(user.name, user.email)}</span>
           <span className="account-text">
@@ -146,3 +104,105 @@ export function Sidebar(props: SidebarProps) {
     </aside>
   );
 }
+
+// The groups of the list, the same array as before when the same conversations show in the
+// same groups, so the list below draws nothing again.
+function useStableGroups(threads: Thread[], search: string, t: (key: string) => string): AgeGroup[] {
+  const previous = useRef<AgeGroup[]>([]);
+  return useMemo(() => {
+    const next = groupThreadsByAge(visibleThreads(threads, search), {
+      today: t("sidebar.today"),
+      yesterday: t("sidebar.yesterday"),
+      last7: t("sidebar.last7"),
+      older: t("sidebar.older"),
+    });
+    const same =
+      next.length === previous.current.length &&
+      next.every((group, i) => {
+        const before = previous.current[i];
+        return (
+          group.id === before.id &&
+          group.label === before.label &&
+          group.threads.length === before.threads.length &&
+          group.threads.every((thread, j) => thread === before.threads[j])
+        );
+      });
+    if (!same) previous.current = next;
+    return previous.current;
+  }, [threads, search, t]);
+}
+
+interface ThreadListProps {
+  groups: AgeGroup[];
+  activeThreadId: string | null;
+  searching: boolean;
+  onSelect(id: string): void;
+  onDelete(thread: Thread): void;
+}
+
+const ThreadList = memo(function ThreadList({ groups, activeThreadId, searching, onSelect, onDelete }: ThreadListProps) {
+  const { t } = useLanguage();
+  return (
+    <div className="threads-list">
+      {groups.length === 0 ? (
+        <div className="threads-empty">{searching ? t("sidebar.noResults") : t("sidebar.noChats")}</div>
+      ) : (
+        groups.map((group) => (
+          <div className="thread-group" key={group.id}>
+            <div className="thread-group-label">{group.label}</div>
+            {group.threads.map((thread) => (
+              <ThreadItem key={thread.id} thread={thread} active={thread.id === activeThreadId} onSelect={onSelect} onDelete={onDelete} />
+            ))}
+          </div>
+        ))
+      )}
+    </div>
+  );
+});
+
+interface ThreadItemProps {
+  thread: Thread;
+  active: boolean;
+  onSelect(id: string): void;
+  onDelete(thread: Thread): void;
+}
+
+const ThreadItem = memo(function ThreadItem({ thread, active, onSelect, onDelete }: ThreadItemProps) {
+  const { t, locale } = useLanguage();
+  return (
+    <div
+      className={"thread-item" + (active ? " is-active" : "")}
+      role="button"
+      tabIndex={0}
+      aria-current={active ? "true" : undefined}
+      onClick={() => onSelect(thread.id)}
+      onKeyDown={(event) => {
+        if (event.target !== event.currentTarget) return;
+        if (event.key === "Enter" || event.key === " ") {
+          event.preventDefault();
+          onSelect(thread.id);
+        }
+      }}
+    >
+      <div className="thread-text">
+        <div className="thread-title">{thread.title || t("app.threadNew")}</div>
+        <div className="thread-sub">
+          {t("sidebar.messages", { n: thread.messages.length })} · {threadTimeLabel(thread.updatedAt, locale)}
+        </div>
+      </div>
+      <button
+        type="button"
+        className="thread-delete"
+        title={t("sidebar.deleteThread")}
+        aria-label={t("sidebar.deleteThread")}
+        onClick={(event) => {
+          event.stopPropagation();
+          void onDelete(thread);
+        }}
+        onKeyDown={(event) => event.stopPropagation()}
+      >
+        <Trash2 size={13} />
+      </button>
+    </div>
+  );
+});

@@ -40,6 +40,8 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
   const [phase, setPhase] = useState<SignInPhase>("idle");
   const [code, setCode] = useState<DeviceCode | null>(null);
   const [error, setError] = useState("");
+  // The browser could not be opened: polling goes on, and the address is shown to open elsewhere.
+  const [browserFailed, setBrowserFailed] = useState(false);
   const [copied, setCopied] = useState(false);
   const [, setTick] = useState(0);
   const attemptRef = useRef<Attempt | null>(null);
@@ -93,6 +95,7 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
 
   const start = async () => {
     setError("");
+    setBrowserFailed(false);
     setCopied(false);
     const attemptServer = server;
     const address = setBaseUrl(attemptServer);
@@ -101,18 +104,23 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
     const signIn = createDeviceSignIn(address);
     const attempt: Attempt = { signIn, server: attemptServer };
     attemptRef.current = attempt;
+    let next: DeviceCode;
     try {
-      const next = await signIn.start();
-      if (attemptRef.current !== attempt) return;
-      setCode(next);
-      setPhase("waiting");
-      await openInBrowser(next.verificationUrl);
+      next = await signIn.start();
     } catch (failure) {
       if (attemptRef.current !== attempt) return;
       if (stopRef.current) stopRef.current.stopped = true;
       setError(failure instanceof Error ? failure.message : t("login.startFailed"));
       setPhase("error");
+      return;
     }
+    if (attemptRef.current !== attempt) return;
+    setCode(next);
+    setPhase("waiting");
+    // The code can still be approved from any browser, on this device or another one.
+    await openInBrowser(next.verificationUrl).catch(() => {
+      if (attemptRef.current === attempt) setBrowserFailed(true);
+    });
   };
 
   const restart = () => {
@@ -121,6 +129,7 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
     setCode(null);
     setPhase("idle");
     setError("");
+    setBrowserFailed(false);
   };
 
   const copy = () => {
@@ -241,6 +250,13 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
                   {t("login.restart")}
                 </button>
               </div>
+              {phase === "waiting" && browserFailed && code && (
+                <div className="inline-error browser-failed" role="alert">
+                  <span>{t("login.startFailed")}</span>
+                  <span>{t("login.openElsewhere")}</span>
+                  <span className="mono verification-url">{code.verificationUrl}</span>
+                </div>
+              )}
               {phase === "error" && error && <div className="inline-error">{error}</div>}
               <p className="login-note">
                 {t("login.serverLabel")}: <span className="mono">{shownAddress}</span>

@@ -11,6 +11,7 @@ const engine = vi.hoisted(() => ({
   polls: [] as { resolve(result: PollResult): void; reject(error: unknown): void; signal?: AbortSignal }[],
   start: vi.fn<() => Promise<DeviceCode>>(),
   opened: [] as string[],
+  open: vi.fn<(url: string) => Promise<void>>(),
   addresses: [] as string[],
 }));
 vi.mock("../../engine/device-sign-in", () => ({
@@ -25,8 +26,9 @@ vi.mock("../../engine/device-sign-in", () => ({
         new Promise<PollResult>((resolve, reject) => engine.polls.push({ resolve, reject, signal })),
     };
   },
-  openInBrowser: async (url: string) => {
+  openInBrowser: (url: string) => {
     engine.opened.push(url);
+    return engine.open(url);
   },
 }));
 const { SignInScreen } = await import("./SignInScreen");
@@ -47,6 +49,8 @@ beforeEach(() => {
   engine.opened.length = 0;
   engine.addresses.length = 0;
   engine.start.mockReset();
+  engine.open.mockReset();
+  engine.open.mockResolvedValue(undefined);
 });
 afterEach(() => {
   cleanup();
@@ -155,5 +159,44 @@ describe("sign-in screen", () => {
     act(() => vi.advanceTimersByTime(10_000));
     expect(engine.polls.length).toBe(sent + 1);
     expect(screen.getByText("Code expired")).toBeTruthy();
+  });
+
+  test("a browser that cannot be opened keeps the code and polling, shows the address, and an approval still signs in", async () => {
+    let failOpen: (failure: unknown) => void = () => {};
+    engine.open.mockImplementation(() => new Promise((_resolve, reject) => (failOpen = reject)));
+    engine.start.mockResolvedValue(code(600_000));
+    const onLogin = renderScreen();
+    await startWith("http://127.0.0.1:1");
+    expect(engine.polls).toHaveLength(1);
+    // The host refuses with a plain text, as the bridge does.
+    await act(async () => failOpen("no handler for http"));
+    const block = document.querySelector(".browser-failed")!;
+    expect(block.textContent).toContain("Could not start sign-in.");
+    expect(block.querySelector(".verification-url")!.textContent).toBe("http://127.0.0.1:1/device?code=WDJB-MJHT");
+    expect(screen.getByText("WDJB-MJHT")).toBeTruthy();
+
+    // Answers to the poll sent before the browser failed leave the error as it is.
+    await act(async () => engine.polls[0].reject(new TypeError("Failed to fetch")));
+    act(() => vi.advanceTimersByTime(2_800));
+    expect(engine.polls).toHaveLength(2);
+    await act(async () => engine.polls[1].resolve({ status: "pending" }));
+    expect(document.querySelector(".browser-failed")!.textContent).toContain("Could not start sign-in.");
+    expect(screen.getByText("Waiting for approval")).toBeTruthy();
+
+    act(() => vi.advanceTimersByTime(2_800));
+    await act(async () => engine.polls[2].resolve({ status: "ok", session }));
+    expect(onLogin).toHaveBeenCalledTimes(1);
+  });
+
+  test("after a browser failure a refused code still ends polling with the service's message", async () => {
+    engine.open.mockRejectedValue("no handler for http");
+    engine.start.mockResolvedValue(code(600_000));
+    renderScreen();
+    await startWith("http://127.0.0.1:1");
+    await act(async () => engine.polls[0].resolve({ status: "error", message: "Code expired", code: "expired" }));
+    act(() => vi.advanceTimersByTime(10_000));
+    expect(engine.polls).toHaveLength(1);
+    expect(document.querySelector(".browser-failed")).toBeNull();
+    expect(screen.getAllByText("Code expired").length).toBeGreaterThan(0);
   });
 });

@@ -1,0 +1,62 @@
+// Proportional set size (PSS) of process trees, and the other WebKit processes on the machine
+// that share library pages with a measured one (and so lower its PSS).
+import { readFileSync, readdirSync } from "node:fs";
+
+function parents() {
+  const children = new Map();
+  for (const d of readdirSync("/proc")) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = readFileSync(`/proc/${d}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(d));
+    } catch {
+      /* gone already */
+    }
+  }
+  return children;
+}
+
+export function descendants(root) {
+  const children = parents();
+  const out = [root];
+  for (let i = 0; i < out.length; i++) out.push(...(children.get(out[i]) ?? []));
+  return out;
+}
+
+export function pssOf(pid) {
+  try {
+    const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
+    return m ? Number(m[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+export const commName = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "?";
+  }
+};
+
+/** The tree's total PSS in KiB and one row per process. */
+export function treePss(root) {
+  const rows = descendants(root).map((pid) => ({ pid, name: commName(pid), pss: pssOf(pid) }));
+  return { total: rows.reduce((a, r) => a + r.pss, 0), rows };
+}
+
+/** WebKit processes alive on the machine outside the given trees. */
+export function otherWebKitProcesses(roots = []) {
+  const ours = new Set(roots.flatMap((r) => descendants(r)));
+  const out = [];
+  for (const d of readdirSync("/proc")) {
+    if (!/^\d+$/.test(d) || ours.has(Number(d))) continue;
+    if (/^WebKit(Web|Network|GPU)Proce/.test(commName(d))) out.push(Number(d));
+  }
+  return out;
+}
+
+export const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;

@@ -1,0 +1,163 @@
+// @vitest-environment jsdom
+// A finished answer is static markup (no component tree), drawn the same as while it
+// streamed; its copy buttons work through one handler; far out of view it gives up its
+// elements and keeps its height, and comes back for the view or for a copy.
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent } from "@testing-library/react";
+import type { Thread, ThreadMessage } from "../../engine/types";
+import { ChatView, type ChatViewProps } from "./ChatView";
+import { MessageView } from "./MessageView";
+import { answer, renderIn, request } from "./chat-testing";
+import { staticStats } from "./static-answer";
+
+const text = [
+  "## Plan",
+  "",
+  "Some **bold** prose with `code` and a [link](https://example.com) and [local](./x).",
+  "",
+  "| a | b |",
+  "|---|---|",
+  "| 1 | 2 |",
+  "",
+  "```ts",
+  "const a = 1 < 2;",
+  "```",
+  "",
+  "- one",
+  "- two",
+].join("\n");
+
+const reactOwned = (el: Element) => Object.keys(el).some((key) => key.startsWith("__reactFiber"));
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+function thread(messages: ThreadMessage[]): Thread {
+  return { id: "t", title: "x", createdAt: 0, updatedAt: 0, agentId: "auto", modelId: "m", messages };
+}
+
+function chat(messages: ThreadMessage[], over: Partial<ChatViewProps> = {}) {
+  const props: ChatViewProps = {
+    thread: thread(messages), model: null, userName: "Dewi", theme: "dark", streaming: false,
+    onPrompt: vi.fn(), onRegenerate: vi.fn(), onDecide: vi.fn(), ...over,
+  };
+  const view = renderIn("en", <ChatView {...props} />);
+  return { ...view, update: (next: Partial<ChatViewProps>) => view.rerender(<ChatView {...props} {...next} />) };
+}
+
+describe("a finished answer", () => {
+  it("is drawn exactly as it streamed, but as markup without components", () => {
+    const m = answer({ content: text });
+    const props = { message: m, last: true, onRegenerate: vi.fn(), onDecide: vi.fn() };
+    const { container, rerender } = renderIn("en", <MessageView {...props} streaming />);
+    const live = container.querySelector(".markdown")!.innerHTML;
+    expect(reactOwned(container.querySelector(".code-copy")!)).toBe(true);
+    rerender(<MessageView {...props} streaming={false} />);
+    const body = container.querySelector(".message-body .markdown")!;
+    expect(body.innerHTML).toBe(live);
+    expect(reactOwned(body.querySelector(".code-copy")!)).toBe(false);
+    expect(reactOwned(body.querySelector("table")!)).toBe(false);
+  });
+
+  it("is turned into markup once, however often the conversation around it changes", () => {
+    const done = answer({ content: text });
+    const ask = request("more");
+    staticStats.answersRendered = 0;
+    const { update } = chat([request("hi"), done, ask]);
+    expect(staticStats.answersRendered).toBe(1);
+    for (const chunk of ["a", "ab", "abc"]) {
+      update({ thread: thread([request("hi"), done, ask, answer({ id: "live", content: chunk })]), streaming: true });
+    }
+    expect(staticStats.answersRendered).toBe(1);
+  });
+
+  it("copies a code block's raw code and shows Copied for 1,400 ms", async () => {
+    vi.useFakeTimers();
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    const outer = vi.fn();
+    const { container } = chat([request("hi"), answer({ content: text })]);
+    container.querySelector(".chat-column")!.addEventListener("click", outer);
+    const button = container.querySelector<HTMLButtonElement>(".code-copy")!;
+    await act(async () => {
+      fireEvent.click(button.querySelector("span")!);
+    });
+    expect(writeText).toHaveBeenCalledWith("const a = 1 < 2;");
+    expect(button.textContent).toBe("Copied");
+    await act(async () => {
+      vi.advanceTimersByTime(1399);
+    });
+    expect(button.textContent).toBe("Copied");
+    await act(async () => {
+      vi.advanceTimersByTime(1);
+    });
+    expect(button.textContent).toBe("Copy");
+  });
+});
+
+// An IntersectionObserver the test drives: `report(el, near)` tells the shelf where it is.
+class FakeObserver {
+  static all: FakeObserver[] = [];
+  watched = new Set<Element>();
+  constructor(private readonly callback: IntersectionObserverCallback) {
+    FakeObserver.all.push(this);
+  }
+  observe(el: Element) {
+    this.watched.add(el);
+  }
+  unobserve(el: Element) {
+    this.watched.delete(el);
+  }
+  disconnect() {
+    this.watched.clear();
+  }
+  static report(el: Element, near: boolean) {
+    for (const o of FakeObserver.all) {
+      if (o.watched.has(el)) o.callback([{ target: el, isIntersecting: near } as IntersectionObserverEntry], o as never);
+    }
+  }
+}
+
+describe("answers far out of view", () => {
+  beforeEach(() => {
+    FakeObserver.all = [];
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+  });
+
+  function twoAnswers() {
+    const view = chat([request("hi"), answer({ content: text }), request("again"), answer({ content: "Short **answer**." })]);
+    const [first, second] = Array.from(view.container.querySelectorAll<HTMLElement>(".message-body .markdown"));
+    const drawn = first.innerHTML;
+    first.getBoundingClientRect = () => ({ height: 812.5, top: -5000, bottom: -4187.5 }) as DOMRect;
+    return { ...view, first, second, drawn };
+  }
+
+  it("give up their elements, keep their height, and come back before they are in view", () => {
+    const { first, second, drawn } = twoAnswers();
+    act(() => FakeObserver.report(first, false));
+    expect(first.childNodes.length).toBe(0);
+    expect(first.style.height).toBe("812.5px");
+    expect(second.textContent).toBe("Short answer.");
+    act(() => FakeObserver.report(first, true));
+    expect(first.innerHTML).toBe(drawn);
+    expect(first.style.height).toBe("");
+  });
+
+  it("come back for a copy whose selection reaches them, and are not emptied while they hold it", () => {
+    const { first, second, drawn } = twoAnswers();
+    act(() => FakeObserver.report(first, false));
+    const selection = document.getSelection()!;
+    selection.setBaseAndExtent(first, 0, second, second.childNodes.length);
+    document.dispatchEvent(new Event("copy", { bubbles: true }));
+    expect(first.innerHTML).toBe(drawn);
+    act(() => FakeObserver.report(first, false));
+    expect(first.innerHTML).toBe(drawn);
+    selection.removeAllRanges();
+    document.dispatchEvent(new Event("selectionchange"));
+    act(() => FakeObserver.report(first, false));
+    expect(first.childNodes.length).toBe(0);
+  });
+});

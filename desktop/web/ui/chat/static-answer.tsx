@@ -1,0 +1,49 @@
+// A finished answer drawn once as static markup: the same elements `MarkdownView` makes,
+// as HTML text, so the page keeps the answer's DOM but no component tree for it. Its code
+// blocks' copy buttons work through one delegated handler (`copyFromStaticAnswer`).
+import { renderToStaticMarkup } from "react-dom/server";
+import { LanguageContext, languageValue } from "../component-language";
+import type { Lang } from "../lang/translate";
+import { MarkdownView } from "../markdown/MarkdownView";
+import { CopyLook } from "../markdown/CodeBlock";
+import { copiedLookMs, copyText } from "../markdown/copy-text";
+
+/** Counts the contract tests read: how many answers were turned into markup. */
+export const staticStats = { answersRendered: 0 };
+
+function inLanguage(lang: Lang, node: React.ReactNode): string {
+  return renderToStaticMarkup(<LanguageContext.Provider value={languageValue(lang)}>{node}</LanguageContext.Provider>);
+}
+
+/** The inner HTML of the answer's `div.markdown`. */
+export function staticAnswerHtml(content: string, lang: Lang): string {
+  staticStats.answersRendered += 1;
+  const html = inLanguage(lang, <MarkdownView content={content} />);
+  return html.slice(html.indexOf(">") + 1, html.lastIndexOf("</div>"));
+}
+
+const looks = new Map<string, string>();
+function copyLookHtml(copied: boolean, lang: Lang): string {
+  const key = `${lang}:${copied}`;
+  let html = looks.get(key);
+  if (html === undefined) {
+    html = inLanguage(lang, <CopyLook copied={copied} />);
+    looks.set(key, html);
+  }
+  return html;
+}
+
+/** Handles a click inside a static answer; true when it was a code block's copy button. */
+export function copyFromStaticAnswer(target: EventTarget | null, lang: Lang): boolean {
+  const button = target instanceof Element ? target.closest<HTMLButtonElement>(".code-copy") : null;
+  const code = button?.closest(".code-block")?.querySelector("pre > code");
+  if (!button || !code) return false;
+  // The code element holds the highlighted (or escaped) code: its text is the raw code.
+  copyText(code.textContent ?? "", () => {
+    button.innerHTML = copyLookHtml(true, lang);
+    window.setTimeout(() => {
+      if (button.isConnected) button.innerHTML = copyLookHtml(false, lang);
+    }, copiedLookMs);
+  });
+  return true;
+}

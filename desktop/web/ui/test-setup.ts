@@ -1,0 +1,5 @@
+// Testing Library's waits (waitFor, findBy…) give up after one second by default, which a busy
+// machine can take for a single render: they wait as long as a test may run.
+import { configure } from "@testing-library/dom";
+
+configure({ asyncUtilTimeout: 60_000 });

@@ -1,0 +1,67 @@
+// An update check in a build without an update key: it fails at once with its own text and
+// sends no request (nothing it found could be installed).
+#include "update_check.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A listening loopback socket that only counts the connections waiting on it.
+class CountingListener {
+ public:
+  CountingListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    listen(fd_, 4);
+  }
+  ~CountingListener() { close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/updates/latest.json"; }
+  bool connected() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+cv::updater::UpdaterSettings settings_for(const std::string& endpoint, const std::string& key) {
+  cv::updater::UpdaterSettings s;
+  s.endpoint = endpoint;
+  s.public_key = key;
+  s.running_version = "0.2.0";
+  s.target = "linux-x86_64";
+  s.feed.rule.allow_loopback_http = true;
+  s.feed.connect_timeout_s = 30;
+  s.feed.total_timeout_s = 1;  // the listener never answers: a request would time out
+  return s;
+}
+
+}  // namespace
+
+TEST(UpdateCheck, AKeylessBuildFailsAtOnceWithoutARequest) {
+  CountingListener listener;
+  auto result = cv::updater::check_feed(settings_for(listener.url(), ""));
+  ASSERT_EQ(result.index(), 1u);
+  EXPECT_EQ(std::get<1>(result), "this build has no update key");
+  EXPECT_FALSE(listener.connected()) << "no request was sent";
+
+  // The same check with a key does ask the feed (here it fails: nobody answers).
+  auto keyed = cv::updater::check_feed(settings_for(listener.url(), "a-key"));
+  ASSERT_EQ(keyed.index(), 1u);
+  EXPECT_NE(std::get<1>(keyed).find("the update check failed"), std::string::npos) << std::get<1>(keyed);
+  EXPECT_TRUE(listener.connected());
+}
