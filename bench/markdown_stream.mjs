@@ -24,7 +24,7 @@ const { values: opts } = parseArgs({
     answers: { type: "string", default: "1" },
     "idle-seconds": { type: "string", default: "3" },
     case: { type: "string" },
-    timeout: { type: "string", default: "300" },
+    timeout: { type: "string", default: "900" },
   },
 });
 const root = new URL("..", import.meta.url).pathname;
@@ -96,12 +96,8 @@ async function oneRun(display, home, caseName) {
     env: { ...process.env, DISPLAY: display, HOME: home, XDG_RUNTIME_DIR: home, NO_AT_BRIDGE: "1" },
     stdio: "ignore",
   });
-<<<<<<< HEAD
-  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("no result within 15 minutes")), 900_000));
-=======
   const limit = Number(opts.timeout) * 1000;
   const timeout = new Promise((resolve) => setTimeout(() => resolve({ ok: false, timedOut: true, pss: pssKiB(child.pid) }), limit));
->>>>>>> main
   try {
     const answer = await Promise.race([result, timeout]);
     if (answer.timedOut) return answer;

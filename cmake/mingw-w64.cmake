@@ -9,3 +9,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# pkg-config answers only with the cross-built Windows libraries (libcurl, libsodium) under
+# CV_MINGW_PREFIX, never with the Linux system's: PKG_CONFIG_LIBDIR replaces its search path.
+if(CV_MINGW_PREFIX)
+  set(ENV{PKG_CONFIG_LIBDIR} "${CV_MINGW_PREFIX}/lib/pkgconfig")
+else()
+  set(ENV{PKG_CONFIG_LIBDIR} "${CMAKE_FIND_ROOT_PATH}/lib/pkgconfig")
+endif()
+set(ENV{PKG_CONFIG_PATH} "")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CV_MINGW_PREFIX)

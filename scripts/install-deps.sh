@@ -11,7 +11,7 @@ PACKAGES="
   libx11-dev libxtst-dev libpng-dev libgtest-dev
 
   xvfb openbox trayer xdotool x11-utils dbus gnome-keyring webkit2gtk-driver
-  g++-mingw-w64-x86-64 googletest wine wine64 dpkg-dev
+  g++-mingw-w64-x86-64 googletest wine wine64 dpkg-dev autoconf automake libtool
 "
 
 missing=""

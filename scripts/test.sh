@@ -1,9 +1,9 @@
 #!/bin/bash
 # Installs what is needed, builds, and runs every test: the C++ unit tests (also under
 # AddressSanitizer and UndefinedBehaviorSanitizer), the interface tests (Vitest), the
-# end-to-end tests of the real executable, and the Windows stage (the cross-build run
-# under Wine, and the host compiled against wxMSW headers). Each runner prints its own
-# summary; each stage prints how long it took.
+# end-to-end tests of the real executable, and the Windows stage (the whole app and the
+# tests cross-built with mingw-w64, run under Wine). Each runner prints its own summary;
+# each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -28,8 +28,8 @@ sh scripts/install-deps.sh
 
 jobs=$(nproc)
 
-# The Windows stage's sources and wx configuration take minutes of mostly waiting: they
-# run beside the Linux stages.
+# The Windows libraries (wxMSW, libcurl, libsodium) are built beside the Linux stages when
+# the cache outside the clone does not hold them yet (scripts/windows-libs.sh).
 mkdir -p build-windows
 scripts/windows-stage.sh prepare >build-windows/prepare.log 2>&1 &
 windows_prepare=$!
@@ -68,8 +68,9 @@ step "End-to-end tests"
 unset DISPLAY
 CORVANE_BIN="$root/build/corvane-studio" node --test --test-concurrency=1 tests/e2e/ || status=1
 
-step "Windows: cross-build, tests under Wine, host against wxMSW"
-wait "$windows_prepare" || { cat build-windows/prepare.log; status=1; }
+step "Windows: cross-build, the app and the tests under Wine"
+wait "$windows_prepare" || status=1
+cat build-windows/prepare.log
 JOBS=$jobs scripts/windows-stage.sh || status=1
 
 end_stage

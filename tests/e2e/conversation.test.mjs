@@ -179,6 +179,32 @@ it("an https link in an answer opens the system browser and the page stays put",
   assert.equal(await page(`return document.querySelector('.message.assistant:last-of-type a:not([href])')?.textContent;`), "local");
 });
 
+it("a web image in an answer is fetched only when the user clicks its placeholder", async () => {
+  // The stand-in service plays the outside server that would log what the address carries.
+  const pixel = `${service.url}/pixel.png?leak=SECRET`;
+  service.control.enqueue("chat", { content: `Here is the chart:\n\n![chart](${pixel})\n\nAnd a second one ![b](${service.url}/other.png).` });
+  await send("Show me the chart");
+  await waitInPage(`return document.querySelectorAll(".message.assistant:last-of-type .image-blocked").length === 2;`, "two image placeholders");
+  await waitIdle();
+  const fetched = (path) => service.control.log(path).length;
+  // No image element exists before the click, so nothing can have asked for the address.
+  assert.equal(await page(`return document.querySelectorAll(".message.assistant:last-of-type .message-body img").length;`), 0);
+  assert.equal(fetched("/pixel.png"), 0, "nothing fetched before the click");
+  const label = await page(`return document.querySelector(".message.assistant:last-of-type .image-blocked").textContent;`);
+  assert.ok(label.includes(`127.0.0.1:${service.port}`), label);
+  await page(`document.querySelector(".chat-scroll").scrollTop = 1e9;`);
+  await screenshotIn("dark", "image-placeholder-dark.png");
+  await screenshotIn("light", "image-placeholder-light.png");
+  await page(`document.documentElement.setAttribute("data-theme", "dark");`);
+  await click(".message.assistant:last-of-type .image-blocked");
+  // The click puts that one image, and only it, into the page for the web view to load.
+  await waitInPage(`return document.querySelector(".message.assistant:last-of-type .message-body img") !== null;`, "the clicked image");
+  const shown = await page(`const body = document.querySelector(".message.assistant:last-of-type .message-body");
+    return { images: [...body.querySelectorAll("img")].map((i) => i.getAttribute("src")), waiting: body.querySelectorAll(".image-blocked").length };`);
+  assert.deepEqual(shown, { images: [pixel], waiting: 1 });
+  assert.equal(fetched("/other.png"), 0, "the image not clicked is not fetched");
+});
+
 it("screenshots of a conversation with code and a run trace in both themes", async () => {
   service.control.enqueue("chat", { content: "Security findings:\n\n```python\ndef check(x):\n    return x > 0\n```" });
   await send("Do a security review of the login module");

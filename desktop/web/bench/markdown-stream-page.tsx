@@ -8,27 +8,17 @@ const params = new URLSearchParams(location.search);
 const bytes = Number(params.get("bytes") ?? 100_000);
 const chunks = Number(params.get("chunks") ?? 2000);
 const answers = Number(params.get("answers") ?? 1);
-<<<<<<< HEAD
+const caseName = params.get("case");
 
 async function run(): Promise<string> {
-=======
-const caseName = params.get("case");
-// Give the first paint a moment so start-up work does not land on the first chunks.
-setTimeout(() => {
-  let body: string;
->>>>>>> main
   try {
     // A short warm-up stream first, so the engine's compilers have seen the code.
     const warm = document.createElement("div");
     document.body.appendChild(warm);
     await runStreamBench(warm, 20_000, 400);
     warm.remove();
-<<<<<<< HEAD
-    const figures = await runStreamBench(document.getElementById("answer")!, bytes, chunks);
-=======
     const answer = caseName ? pathologicalAnswers[caseName]() : undefined;
-    const figures = runStreamBench(document.getElementById("answer")!, bytes, chunks, !caseName, answer);
->>>>>>> main
+    const figures = await runStreamBench(document.getElementById("answer")!, bytes, chunks, !caseName, answer);
     // Further answers stay on the page, as a conversation keeps them.
     for (let i = 1; i < answers; i++) {
       const next = document.createElement("div");

@@ -30,15 +30,15 @@ const quantile = (values: number[], q: number) => {
 };
 const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
-<<<<<<< HEAD
-/** `unmount` false leaves the last render in place. */
-export async function runStreamBench(container: HTMLElement, bytes = 100_000, chunks = 2000, unmount = true): Promise<StreamFigures> {
-  const text = streamAnswer(bytes);
-=======
 /** `unmount` false leaves the last render in place; `answer` replaces the generated answer. */
-export function runStreamBench(container: HTMLElement, bytes = 100_000, chunks = 2000, unmount = true, answer?: string): StreamFigures {
+export async function runStreamBench(
+  container: HTMLElement,
+  bytes = 100_000,
+  chunks = 2000,
+  unmount = true,
+  answer?: string,
+): Promise<StreamFigures> {
   const text = answer ?? streamAnswer(bytes);
->>>>>>> main
   const ends = chunkEnds(text.length, chunks);
   const root = createRoot(container);
   const times: number[] = [];

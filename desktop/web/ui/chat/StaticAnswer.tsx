@@ -4,6 +4,7 @@ import { createContext, memo, useContext, useLayoutEffect, useMemo, useRef } fro
 import { useLanguage } from "../component-language";
 import type { AnswerShelf } from "./answer-shelf";
 import { copyFromStaticAnswer, staticAnswerHtml } from "./static-answer";
+import { loadStaticRemoteImage } from "../markdown/remote-image";
 
 export const AnswerShelfContext = createContext<AnswerShelf | null>(null);
 
@@ -39,7 +40,7 @@ export const StaticAnswer = memo(function StaticAnswer({ content }: { content: s
       className="markdown"
       ref={box}
       onClick={(event) => {
-        if (copyFromStaticAnswer(event.target, lang)) event.stopPropagation();
+        if (copyFromStaticAnswer(event.target, lang) || loadStaticRemoteImage(event)) event.stopPropagation();
       }}
     />
   );

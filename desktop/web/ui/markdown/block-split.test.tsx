@@ -135,6 +135,8 @@ function expectFinishedBlocksFinal(pieces: readonly string[]): void {
     const { done } = splitter.update(prefix);
     expect(done, JSON.stringify({ text, prefix })).toEqual(blocks.slice(0, done.length));
   }
+  // The last step leaves what the whole answer at once gives, so both render alike.
+  expect(splitter.update(text), JSON.stringify(pieces)).toEqual(new BlockSplitter().update(text));
 }
 
 // Lines of the kinds whose meaning a later line can change: headings and their

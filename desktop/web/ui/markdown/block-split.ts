@@ -118,6 +118,8 @@ export class BlockSplitter {
   private tailStart = 0;
   private plainFrom: number | null = null;
   private mayNeedWhole = false;
+  /** The end of the last complete line. */
+  private completeEnd = 0;
 
   update(content: string): BlockSplit {
     if (content !== this.source) this.advance(content);
@@ -137,11 +139,15 @@ export class BlockSplitter {
       this.tailStart = 0;
       this.plainFrom = null;
       this.mayNeedWhole = false;
+      this.completeEnd = 0;
     }
     // Look at the new text with one character before it, so a marker cut between chunks is seen.
     if (!this.mayNeedWhole) this.mayNeedWhole = needsWholeText.test(content.slice(Math.max(0, this.source.length - 1)));
+    // Only the new text is searched, so a very long line costs nothing per chunk.
+    const added = content.slice(this.source.length).lastIndexOf("\n");
+    if (added >= 0) this.completeEnd = this.source.length + added + 1;
     this.source = content;
-    const completeEnd = content.lastIndexOf("\n") + 1;
+    const completeEnd = this.completeEnd;
     while (this.plainFrom === null && completeEnd > this.tailStart) {
       let windowEnd = completeEnd;
       if (windowEnd - this.tailStart > blockCap) windowEnd = content.lastIndexOf("\n", this.tailStart + blockCap - 1) + 1;

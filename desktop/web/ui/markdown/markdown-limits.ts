@@ -7,7 +7,7 @@
 /** The largest block rendered as Markdown; also the largest text the splitter parses at once. */
 export const blockCap = 16 * 1024;
 /** Blocks starting past this offset are shown as plain text. */
-export const markdownCap = 96 * 1024;
+export const markdownCap = 48 * 1024;
 /** The largest text with definitions or footnotes that is rendered whole. */
 export const wholeCap = 16 * 1024;
 /** Plain text past this offset of an answer is left out (the Copy action still copies it). */

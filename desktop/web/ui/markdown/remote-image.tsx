@@ -1,7 +1,9 @@
 // An answer's image from a web address. Loading it would tell the address's
 // server whatever the model put into it (a prompt-injected answer can carry what
 // it read), so it waits behind a placeholder naming the host until the user
-// clicks it; each image is loaded on its own click.
+// clicks it; each image is loaded on its own click. A finished answer drawn as
+// static markup has no component state: `loadStaticRemoteImage` swaps its
+// placeholder for the image from one delegated click handler.
 import { memo, useState, type MouseEvent } from "react";
 import { ImageIcon } from "lucide-react";
 import { useLanguage } from "../component-language";
@@ -31,10 +33,25 @@ export const RemoteImage = memo(function RemoteImage({ src, alt }: RemoteImagePr
     setWanted(true);
   };
   return (
-    <button type="button" className="image-blocked" title={t("chat.imageBlockedTitle", { host })} onClick={load}>
+    <button type="button" className="image-blocked" title={t("chat.imageBlockedTitle", { host })} data-src={src} data-alt={alt} onClick={load}>
       <ImageIcon size={13} />
       <span>{t("chat.imageBlocked", { host })}</span>
       {alt ? <span className="image-blocked-alt">{alt}</span> : null}
     </button>
   );
 });
+
+/** Handles a click inside static answer markup; true when it loaded an image. */
+export function loadStaticRemoteImage(event: { target: EventTarget | null; preventDefault: () => void }): boolean {
+  const button = event.target instanceof Element ? event.target.closest<HTMLElement>(".image-blocked") : null;
+  const src = button?.dataset.src;
+  if (!button || !src) return false;
+  event.preventDefault();
+  const image = document.createElement("img");
+  image.src = src;
+  image.alt = button.dataset.alt ?? "";
+  image.setAttribute("loading", "lazy");
+  image.setAttribute("referrerpolicy", "no-referrer");
+  button.replaceWith(image);
+  return true;
+}

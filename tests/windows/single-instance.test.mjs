@@ -1,0 +1,36 @@
+// The single-instance claim under Wine (single-instance-probe): a launch while the first
+// copy is still starting (no window yet) is heard, and answered once the first copy serves.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { checkExe, runWine, scratchFolder, sleep, winPath } from "./wine-check.mjs";
+
+const probe = path.join(path.dirname(checkExe), "single-instance-probe.exe");
+
+test("a second launch during the first one's start-up reveals it once it is up", async (t) => {
+  const dir = scratchFolder(t);
+  const first = spawn("wine", [probe, dir.win], { stdio: ["ignore", "pipe", "inherit"] });
+  const firstEnded = new Promise((resolve) => first.on("close", resolve));
+  let out = "";
+  first.stdout.on("data", (d) => (out += d));
+  try {
+    while (!out.includes("primary")) {
+      assert.equal(first.exitCode, null, "the first copy ended early");
+      await sleep(20);
+    }
+    // The first copy holds the claim but serves nobody yet, as while it builds its window:
+    // the second launch must wait for it rather than give up. It is given the time to give
+    // up (it ends, or five seconds pass) before the first copy starts serving.
+    const second = runWine([probe, dir.win]);
+    await Promise.race([second, sleep(5_000)]);
+    writeFileSync(path.join(dir.posix, "listen"), "");
+    const answer = await second;
+    assert.equal(answer.stdout.trim(), "secondary");
+    assert.ok(existsSync(path.join(dir.posix, "revealed")), "the running copy was not asked to reveal itself");
+  } finally {
+    writeFileSync(path.join(dir.posix, "stop"), "");
+    await firstEnded;
+  }
+});
