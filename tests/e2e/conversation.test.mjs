@@ -216,11 +216,14 @@ it("screenshots of a conversation with code and a run trace in both themes", asy
 });
 
 it("the settings dialog opens with Ctrl+, and closes on Escape; a screenshot in both themes", async () => {
-  await page(`window.dispatchEvent(new KeyboardEvent("keydown", { key: ",", ctrlKey: true, bubbles: true }));`);
-  await waitInPage(`return document.querySelector(".settings-modal") !== null;`, "the settings dialog");
-  await screenshotIn("dark", "settings-dark.png");
-  await screenshotIn("light", "settings-light.png");
-  await page(`document.documentElement.setAttribute("data-theme", "dark");`);
-  await page(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
-  await waitInPage(`return document.querySelector(".settings-modal") === null;`, "the settings dialog closed");
+  // Opened afresh in each theme: with compositing on (as under WebDriver) WebKit leaves the
+  // dialog's scrolled contents painted in the old theme's colours after a switch underneath.
+  for (const theme of ["light", "dark"]) {
+    await page(`document.documentElement.setAttribute("data-theme", arguments[0]);`, theme);
+    await page(`window.dispatchEvent(new KeyboardEvent("keydown", { key: ",", ctrlKey: true, bubbles: true }));`);
+    await waitInPage(`return document.querySelector(".settings-modal") !== null;`, "the settings dialog");
+    await screenshotIn(theme, `settings-${theme}.png`);
+    await page(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
+    await waitInPage(`return document.querySelector(".settings-modal") === null;`, "the settings dialog closed");
+  }
 });

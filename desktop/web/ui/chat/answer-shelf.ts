@@ -3,6 +3,8 @@
 // its markup before it scrolls into view, and at once when a selection that reaches it is
 // copied. An answer that holds part of the selection is never emptied (the selection would
 // lose its end).
+import { loadedRemoteImages, reloadRemoteImages } from "../markdown/remote-image";
+
 export interface AnswerShelf {
   /** Shows `html` in `el` (now, or when it comes near the view) and watches it; `drawn`:
    * the element already holds exactly this markup. */
@@ -16,6 +18,8 @@ export interface AnswerShelf {
 interface Entry {
   html: string;
   emptied: boolean;
+  /** Web images the user loaded before the answer was emptied: they come back loaded. */
+  loadedImages: string[];
 }
 
 /** How far beyond the visible part of `root` an answer stays drawn. */
@@ -28,6 +32,7 @@ export function createAnswerShelf(root: HTMLElement): AnswerShelf {
   const fill = (el: HTMLElement, entry: Entry) => {
     const before = el.getBoundingClientRect();
     el.innerHTML = entry.html;
+    reloadRemoteImages(el, entry.loadedImages);
     el.style.height = "";
     entry.emptied = false;
     // An answer above the view that comes back taller or shorter (the column's width
@@ -49,6 +54,7 @@ export function createAnswerShelf(root: HTMLElement): AnswerShelf {
       return;
     }
     el.style.height = `${el.getBoundingClientRect().height}px`;
+    entry.loadedImages = loadedRemoteImages(el);
     el.textContent = "";
     entry.emptied = true;
   };
@@ -92,7 +98,7 @@ export function createAnswerShelf(root: HTMLElement): AnswerShelf {
         if (!entry.emptied) el.innerHTML = html;
         return;
       }
-      entries.set(el, { html, emptied: false });
+      entries.set(el, { html, emptied: false, loadedImages: [] });
       if (!drawn) el.innerHTML = html;
       observer?.observe(el);
     },

@@ -161,6 +161,18 @@ describe("answers far out of view", () => {
     expect(first.style.height).toBe("");
   });
 
+  it("bring back the web images the user loaded, and only those", () => {
+    const view = chat([request("hi"), answer({ content: "![a](https://img.test/a.png)\n\n![b](https://img.test/b.png)" })]);
+    const body = view.container.querySelector<HTMLElement>(".message-body .markdown")!;
+    body.getBoundingClientRect = () => ({ height: 120, top: -5000, bottom: -4880 }) as DOMRect;
+    fireEvent.click(body.querySelector(".image-blocked")!);
+    act(() => FakeObserver.report(body, false));
+    expect(body.childNodes.length).toBe(0);
+    act(() => FakeObserver.report(body, true));
+    expect(Array.from(body.querySelectorAll("img"), (i) => i.getAttribute("src"))).toEqual(["https://img.test/a.png"]);
+    expect(body.querySelectorAll(".image-blocked")).toHaveLength(1);
+  });
+
   it("come back for a copy whose selection reaches them, and are not emptied while they hold it", () => {
     const { first, second, drawn } = twoAnswers();
     act(() => FakeObserver.report(first, false));

@@ -47,11 +47,30 @@ export function loadStaticRemoteImage(event: { target: EventTarget | null; preve
   const src = button?.dataset.src;
   if (!button || !src) return false;
   event.preventDefault();
+  showStaticRemoteImage(button, src);
+  return true;
+}
+
+function showStaticRemoteImage(button: HTMLElement, src: string) {
   const image = document.createElement("img");
   image.src = src;
   image.alt = button.dataset.alt ?? "";
   image.setAttribute("loading", "lazy");
   image.setAttribute("referrerpolicy", "no-referrer");
+  image.dataset.remote = "";
   button.replaceWith(image);
-  return true;
+}
+
+/** The addresses of the web images the user has loaded in static markup. */
+export function loadedRemoteImages(root: Element): string[] {
+  return Array.from(root.querySelectorAll<HTMLImageElement>("img[data-remote]"), (image) => image.getAttribute("src") ?? "");
+}
+
+/** Loads again, in markup drawn afresh, the web images the user had already loaded there. */
+export function reloadRemoteImages(root: Element, loaded: readonly string[]): void {
+  if (loaded.length === 0) return;
+  for (const button of Array.from(root.querySelectorAll<HTMLElement>(".image-blocked"))) {
+    const src = button.dataset.src;
+    if (src && loaded.includes(src)) showStaticRemoteImage(button, src);
+  }
 }
