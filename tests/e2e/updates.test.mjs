@@ -102,12 +102,16 @@ describe("updates", () => {
     service.updates.setRelease({ version: "0.3.0", file: nextBuild, scenario: "stalled-download" });
     const offer = await app.session.invoke("plugin:updater|check");
     assert.equal(offer.ok, true, offer.error);
+    const file = "/updates/files/corvane-studio-0.3.0";
+    const requested = service.control.log(file).length;
     const first = downloadAndInstall(app.session, offer.value.rid);
-    const second = await waitFor(async () => {
-      const r = await app.session.invoke("plugin:updater|download_and_install", { rid: offer.value.rid });
-      return r.ok === false && /already being downloaded/.test(r.error) ? r : null;
-    }, { what: "the second download to be refused" });
-    assert.ok(second);
+    // The second call goes out only once the first one's request has reached the service: the
+    // first call subscribes to progress before it asks, so on a busy machine a second call sent
+    // at once can overtake it and become the running download itself.
+    await waitFor(() => service.control.log(file).length > requested, { what: "the first download's request" });
+    const second = await app.session.invoke("plugin:updater|download_and_install", { rid: offer.value.rid });
+    assert.equal(second.ok, false);
+    assert.match(second.error, /already being downloaded/);
     const result = await first;
     assert.equal(result.ok, false);
     assert.match(result.error, /download failed/);
