@@ -12,7 +12,7 @@ import { spawn } from "node:child_process";
 import { startDesktop, APP_BIN, APP_TITLE, REPO_ROOT } from "../tests/e2e/app-session.mjs";
 import { findWindows } from "../tests/e2e/x11.mjs";
 import { run, waitFor, sleep, stopProcess, stopPid } from "../tests/e2e/process-utils.mjs";
-import { otherWebKitProcesses } from "./pss.mjs";
+import { commName, descendants, otherWebKitProcesses, pssOf } from "./pss.mjs";
 
 const { values: opts } = parseArgs({
   options: {
@@ -67,41 +67,6 @@ const stats = (label, values) => {
 };
 
 // ---- processes and memory ----------------------------------------------------------------
-function descendants(root) {
-  const children = new Map();
-  for (const d of readdirSync("/proc")) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(d));
-    } catch {
-      /* process went away */
-    }
-  }
-  const out = [root];
-  for (let i = 0; i < out.length; i++) out.push(...(children.get(out[i]) ?? []));
-  return out;
-}
-
-function pssKiB(pid) {
-  try {
-    const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-    return m ? Number(m[1]) : 0;
-  } catch {
-    return 0;
-  }
-}
-
-const commName = (pid) => {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-  } catch {
-    return "?";
-  }
-};
-
 // Pids of processes (any owner this run may see) started by this run.
 function markedPids() {
   const pids = [];
@@ -310,7 +275,7 @@ async function roundTrips(session, appDataDir) {
 // WebKit process on the machine either (it would share library pages and lower the PSS).
 async function idleRows(pid) {
   await sleep(IDLE_MS);
-  return descendants(pid).map((p) => ({ pid: p, name: commName(p), pss: pssKiB(p) }));
+  return descendants(pid).map((p) => ({ pid: p, name: commName(p), pss: pssOf(p) }));
 }
 
 // Waits (bounded) until no WebKit process outside this run is alive; returns how many were.
