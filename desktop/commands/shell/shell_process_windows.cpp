@@ -206,16 +206,18 @@ ShellRun run_shell_child(const ShellSpawn& spawn) {
   ShellEnd end;
   const auto deadline = spawn.start + spawn.limit;
   for (;;) {
+    // The exit code is read only once the wait says the child has ended: read first, a child
+    // ending between the two calls would leave STILL_ACTIVE (259) as its code.
     DWORD code = 0;
-    if (!GetExitCodeProcess(child.process.get(), &code)) {
+    const DWORD waited = WaitForSingleObject(child.process.get(), 0);
+    if (waited == WAIT_FAILED || (waited == WAIT_OBJECT_0 && !GetExitCodeProcess(child.process.get(), &code))) {
       const int error = static_cast<int>(GetLastError());
       // Nothing may keep reading into `readers` once we return.
       for (auto& reader : readers) join_reader(reader, Clock::now());
       unregister_child_group(group);
       return {os_error_text(error), {}};
     }
-    // STILL_ACTIVE is also a possible real exit code; the wait tells them apart.
-    if (code != STILL_ACTIVE || WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0) {
+    if (waited == WAIT_OBJECT_0) {
       end.exit_code = static_cast<std::int32_t>(code);
       break;
     }
