@@ -1,6 +1,7 @@
 #include "desktop/powershell_runner.h"
 
 #include "command_outcome.h"
+#include "inherited_handles_windows.h"
 #include "desktop/desktop_automation.h"
 #include "text/unicode_text.h"
 #include "text/utf8_lossy.h"
@@ -149,20 +150,8 @@ PowerShellResult run_powershell(const std::string& script, const ScriptArguments
   null_in.h = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   if (null_in.h == INVALID_HANDLE_VALUE) return {os_error_text(static_cast<int>(GetLastError()))};
 
-  std::array<HANDLE, 3> inherited{null_in.h, out_write.h, err_write.h};
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<char> storage(size);
-  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &size)) return {os_error_text(static_cast<int>(GetLastError()))};
-  struct AttrListGuard {
-    LPPROC_THREAD_ATTRIBUTE_LIST list;
-    ~AttrListGuard() { DeleteProcThreadAttributeList(list); }
-  } attr_guard{attrs};
-  if (!UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
-                                 sizeof(HANDLE) * inherited.size(), nullptr, nullptr)) {
-    return {os_error_text(static_cast<int>(GetLastError()))};
-  }
+  const InheritedHandles inherited({null_in.h, out_write.h, err_write.h});
+  if (inherited.error()) return {os_error_text(static_cast<int>(inherited.error()))};
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -170,7 +159,7 @@ PowerShellResult run_powershell(const std::string& script, const ScriptArguments
   startup.StartupInfo.hStdInput = null_in.h;
   startup.StartupInfo.hStdOutput = out_write.h;
   startup.StartupInfo.hStdError = err_write.h;
-  startup.lpAttributeList = attrs;
+  startup.lpAttributeList = inherited.list();
 
   // A job holds PowerShell and anything it starts, so the time limit ends them all.
   Handle job;

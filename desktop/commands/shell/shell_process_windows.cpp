@@ -6,6 +6,7 @@
 // keep writing after the answer.
 #include "command_outcome.h"
 #include "exit_cleanup.h"
+#include "inherited_handles_windows.h"
 #include "shell/background_drain.h"
 #include "shell/shell_process.h"
 #include "text/wide_text_windows.h"
@@ -132,20 +133,8 @@ DWORD start_child(const ShellSpawn& spawn, Pipe& out, Pipe& err, Child& child) {
                          OPEN_EXISTING, 0, nullptr));
   if (!nul) return GetLastError();
 
-  std::array<HANDLE, 3> inherited{nul.get(), out.write.get(), err.write.get()};
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<char> storage(size);
-  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &size)) return GetLastError();
-  struct AttrListGuard {
-    LPPROC_THREAD_ATTRIBUTE_LIST list;
-    ~AttrListGuard() { DeleteProcThreadAttributeList(list); }
-  } attr_guard{attrs};
-  if (!UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
-                                 sizeof(HANDLE) * inherited.size(), nullptr, nullptr)) {
-    return GetLastError();
-  }
+  const InheritedHandles inherited({nul.get(), out.write.get(), err.write.get()});
+  if (inherited.error()) return inherited.error();
 
   STARTUPINFOEXW info{};
   info.StartupInfo.cb = sizeof(info);
@@ -153,7 +142,7 @@ DWORD start_child(const ShellSpawn& spawn, Pipe& out, Pipe& err, Child& child) {
   info.StartupInfo.hStdInput = nul.get();
   info.StartupInfo.hStdOutput = out.write.get();
   info.StartupInfo.hStdError = err.write.get();
-  info.lpAttributeList = attrs;
+  info.lpAttributeList = inherited.list();
 
   // /s with the outer quotes makes cmd run the text between them exactly as given, so
   // quoted arguments inside the command stay intact; /d skips AutoRun macros.
