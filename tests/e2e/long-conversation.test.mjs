@@ -37,15 +37,20 @@ function storedConversation() {
   return JSON.stringify([{ id: "long", title: "Long history", createdAt: now, updatedAt: now, agentId: "auto", modelId: "vision-1", messages }]);
 }
 
+// Messages fade in when they appear: the picture is taken once they have.
 async function screenshot(name) {
+  await new Promise((resolve) => setTimeout(resolve, 700));
   const png = await app.session.cmd("GET", "/screenshot");
   mkdirSync(SHOTS, { recursive: true });
   writeFileSync(join(SHOTS, name), Buffer.from(png, "base64"));
 }
 
 before(async () => {
-  const started = await startSignedIn({ label: "long-conversation", storage: { "cv.threads.v1": storedConversation() } });
+  const started = await startSignedIn({ label: "long-conversation" });
   ({ desktop, app, page, waitInPage } = started);
+  // Stored while the main screen is up, then read by a fresh page, as after a restart.
+  await page(`localStorage.setItem("cv.threads.v1", arguments[0]); window.__before = true; location.reload();`, storedConversation());
+  await waitInPage(`return !window.__before && document.querySelector(".thread-item") !== null;`, "the stored conversation in the list");
 });
 
 after(async () => {
