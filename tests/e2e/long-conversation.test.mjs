@@ -76,8 +76,8 @@ const LIST_STATE = `
 it("opens at its end with only the answers near there built; the others wait in boxes of an estimated height", async () => {
   await page(`document.querySelector(".thread-item").click();`);
   await waitInPage(`return document.querySelectorAll(".chat-column .message").length === ${PAIRS * 2};`, "the conversation");
-  const state = await waitInPage(`${LIST_STATE.replace("return {", "const s = {")}; return s.toEnd < 2 ? s : null;`, "the view at the end");
-  assert.equal(state.emptyNear, 0, "every answer near the view is drawn");
+  // Those in view are drawn with it, those near right after.
+  const state = await waitInPage(`${LIST_STATE.replace("return {", "const s = {")}; return s.toEnd < 2 && s.emptyNear === 0 ? s : null;`, "the view at the end, the answers near it drawn");
   assert.ok(state.built.includes(PAIRS - 1), `the last answer is drawn: ${state.built}`);
   assert.ok(state.built.length <= 4, `only the answers near the end are built: ${state.built}`);
   assert.match(state.boxes[0], /^\d+px$/, "an answer far above waits in a box with a height");

@@ -12,16 +12,17 @@ export interface Span {
   bottom: number;
 }
 
-/** True when `box` lies within the kept distance above or below `view` (both in one frame). */
-export function nearView(box: Span, view: Span): boolean {
-  const reach = (view.bottom - view.top) * keepDrawnViews;
+/** True when `box` lies within `views` view heights above or below `view` (both in one frame). */
+export function nearView(box: Span, view: Span, views = keepDrawnViews): boolean {
+  const reach = (view.bottom - view.top) * views;
   return box.bottom >= view.top - reach && box.top <= view.bottom + reach;
 }
 
-/** Indices of the boxes near the view, nearest the view's end first (where a list opens). */
-export function answersToBuild(boxes: readonly Span[], view: Span): number[] {
+/** Indices of the boxes within `views` view heights of the view, from the end of the list
+ * (where it opens) upwards. */
+export function answersToBuild(boxes: readonly Span[], view: Span, views = keepDrawnViews): number[] {
   const near: number[] = [];
-  for (let i = boxes.length - 1; i >= 0; i--) if (nearView(boxes[i], view)) near.push(i);
+  for (let i = boxes.length - 1; i >= 0; i--) if (nearView(boxes[i], view, views)) near.push(i);
   return near;
 }
 

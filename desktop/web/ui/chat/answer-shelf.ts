@@ -1,6 +1,7 @@
 // Finished answers are built only near the view. One placed on the shelf starts as an empty
-// placeholder as high as its estimate; `settle` builds at once those that the view, where it
-// opens, reaches, and the rest are built as they come near. Far out of view again, an answer
+// placeholder as high as its estimate; `settle` builds at once those in the view where it
+// opens, before it is drawn, and the rest are built as they come near (the observer's first
+// report, right after, brings those just above). Far out of view again, an answer
 // gives up its elements, and with them its layout and render tree, keeping only its height
 // so nothing around it moves; it comes back from its markup before it scrolls into view, and
 // at once when a selection that reaches it is copied. An answer that holds part of the
@@ -14,8 +15,9 @@ export interface AnswerShelf {
    * an answer on show is drawn anew at once. */
   place(el: HTMLElement, build: () => string, estimate: number): void;
   forget(el: HTMLElement): void;
-  /** Builds the answers placed since the last call that are near the view, until none is
-   * left there; `scroll` runs before each look (it keeps the view where it opens). */
+  /** Builds the answers placed since the last call that are in the view, until none is
+   * left there, and watches them all: those near it are built right after the view is
+   * drawn. `scroll` runs before each look (it keeps the view where it opens). */
   settle(scroll: () => void): void;
   /** Restores every emptied answer the selection reaches; for a copy. */
   restoreSelected(selection: Selection | null): void;
@@ -140,7 +142,7 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
     settle(scroll) {
       const root = getRoot();
       if (fresh.size === 0 || !root) return;
-      // Each round builds what is near; shorter than their estimates, they may bring more near.
+      // Each round builds what is in view; shorter than their estimates, they may bring more in.
       for (let round = 0; round <= fresh.size; round++) {
         scroll();
         const waiting = [...fresh].flatMap((el): [HTMLElement, Entry][] => {
@@ -148,7 +150,7 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
           return entry?.emptied ? [[el, entry]] : [];
         });
         const boxes = waiting.map(([el]) => el.getBoundingClientRect());
-        const near = answersToBuild(boxes, root.getBoundingClientRect()).map((i) => waiting[i]);
+        const near = answersToBuild(boxes, root.getBoundingClientRect(), 0).map((i) => waiting[i]);
         if (near.length === 0) break;
         fillKeepingView(root, near);
       }

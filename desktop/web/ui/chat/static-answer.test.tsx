@@ -238,23 +238,27 @@ describe("opening a long conversation", () => {
 
   const conversation = (n: number) => Array.from({ length: n }, (_, i) => [request(`q${i}`), answer({ content: `${text}\n\nAnswer ${i}.` })]).flat();
 
-  it("builds only the answers near its end, where it opens, before it is drawn; the rest wait in estimated boxes", () => {
+  it("builds only the answers in view where it opens, its end, before it is drawn; those near come right after, the rest wait in estimated boxes", () => {
     const messages = conversation(30);
     const expected = staticAnswerHtml(`${text}\n\nAnswer 29.`, "en");
     const list = layOutList();
     staticStats.answersRendered = 0;
     const { update } = chat(messages);
     const bodies = list.bodies();
-    const built = bodies.filter((el) => el.childNodes.length > 0);
-    // The view's own 600 px and 900 px above it: four or five answers of 500 px, as the
-    // estimated boxes first put them.
-    expect(built.length).toBeLessThanOrEqual(5);
-    expect(built).toEqual(bodies.slice(-built.length));
-    expect(staticStats.answersRendered).toBe(built.length);
+    const builtNow = () => bodies.filter((el) => el.childNodes.length > 0);
+    // The view's own 600 px: two answers of 500 px, or three as the estimated boxes first put them.
+    const drawn = builtNow();
+    expect(drawn.length).toBeLessThanOrEqual(3);
+    expect(drawn).toEqual(bodies.slice(-drawn.length));
+    expect(staticStats.answersRendered).toBe(drawn.length);
     expect(bodies.at(-1)!.innerHTML).toBe(expected);
     expect(bodies.at(-1)!.style.height).toBe("");
     expect(bodies[0].style.height).toBe(`${estimatedAnswerHeight(`${text}\n\nAnswer 0.`)}px`);
-    expect(list.scrollTop()).toBe((30 - built.length) * estimatedAnswerHeight(`${text}\n\nAnswer 10.`) + built.length * builtHeight - viewHeight);
+    expect(list.scrollTop()).toBe((30 - drawn.length) * estimatedAnswerHeight(`${text}\n\nAnswer 10.`) + drawn.length * builtHeight - viewHeight);
+    // All are watched; the observer then reports those within reach above.
+    act(() => bodies.forEach((el, i) => FakeObserver.report(el, i >= 25)));
+    expect(builtNow()).toEqual(bodies.slice(25));
+    expect(staticStats.answersRendered).toBe(5);
 
     // An answer that finishes at the end is drawn at once, never as an empty box.
     const live = answer({ id: "live", content: "Streaming **now**" });
