@@ -55,7 +55,7 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
 
   // The user's own new message (a send, a prompt card) brings the view back to the end and
   // follows from there, wherever the user had scrolled. A conversation opens at its end at
-  // once, before it is drawn: the answers built are those near there.
+  // once, before it is drawn: the answers built are those in view there.
   const lastAsked = lastUserMessageId(messages);
   const seen = useRef<{ thread: string | undefined; ask: string | undefined }>({ thread: undefined, ask: lastAsked });
   const opening = useRef(false);
@@ -68,7 +68,7 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
     else if (asked) bottom.pin();
     else bottom.follow();
   }, [messages.length, last?.content, streaming, lastAsked, thread?.id, bottom]);
-  // After every commit: the answers placed in it that are near the view are built before it is painted.
+  // After every commit: the answers placed in it that are in view are built before it is painted.
   useLayoutEffect(() => {
     shelf.settle(opening.current ? bottom.jump : bottom.follow);
     opening.current = false;

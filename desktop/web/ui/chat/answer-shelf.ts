@@ -118,7 +118,6 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
     o?.observe(el);
   };
 
-
   return {
     place(el, build, estimate) {
       const entry = entries.get(el);
