@@ -5,10 +5,6 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <tuple>
 
 namespace cv::host {
 namespace {
@@ -30,20 +26,6 @@ bool decompress(const AssetEntry& entry, std::string& out) {
   return size == entry.served_size;
 }
 
-// Decoded files, keyed by where their compressed bytes live (static data). A corrupt entry
-// is not kept: it answers 500 each time.
-const std::string* decoded(const AssetEntry& entry) {
-  using Key = std::tuple<const unsigned char*, std::size_t, std::size_t>;
-  static std::mutex mutex;
-  static std::map<Key, std::unique_ptr<const std::string>> cache;
-  const Key key{entry.data, entry.size, entry.served_size};
-  std::lock_guard lock(mutex);
-  if (auto it = cache.find(key); it != cache.end()) return it->second.get();
-  auto body = std::make_unique<std::string>();
-  if (!decompress(entry, *body)) return nullptr;
-  return cache.emplace(key, std::move(body)).first->second.get();
-}
-
 }  // namespace
 
 const AssetEntry* find_asset(std::string_view request_path, std::span<const AssetEntry> table) {
@@ -62,10 +44,8 @@ const AssetEntry* find_asset(std::string_view request_path, std::span<const Asse
 AssetResponse serve_asset(std::string_view request_path, std::span<const AssetEntry> table) {
   const AssetEntry* entry = find_asset(request_path, table);
   if (!entry) return {404, {}, "text/plain"};
-  const std::string* body = decoded(*entry);
-  if (!body) return {500, {}, "text/plain"};
   AssetResponse response;
-  response.body = *body;
+  if (!decompress(*entry, response.body)) return {500, {}, "text/plain"};
   response.content_type = std::string(content_type_for(entry->path));
   return response;
 }
