@@ -1,6 +1,7 @@
 #include "asset_lookup.h"
 
 #include "content_type.h"
+#include "read_only_pages.h"
 
 #include <brotli/decode.h>
 
@@ -47,6 +48,15 @@ AssetResponse serve_asset(std::string_view request_path, std::span<const AssetEn
   AssetResponse response;
   if (!decompress(*entry, response.body)) return {500, {}, "text/plain"};
   response.content_type = std::string(content_type_for(entry->path));
+  return response;
+}
+
+AssetResponse serve_asset(std::string_view request_path) {
+  AssetResponse response = serve_asset(request_path, asset_entries());
+  // The compressed bytes are read only while decoding, and the page asks for each file once
+  // per load: their pages need not stay in this process.
+  if (const AssetEntry* entry = find_asset(request_path, asset_entries()))
+    release_read_only_pages(entry->data, entry->size);
   return response;
 }
 

@@ -21,8 +21,7 @@ const AssetEntry* find_asset(std::string_view request_path, std::span<const Asse
 // Looks the path up and serves the entry decompressed (any thread). Nothing decoded is kept:
 // the page asks for each file once per load, and the compressed table stays in the program.
 AssetResponse serve_asset(std::string_view request_path, std::span<const AssetEntry> table);
-inline AssetResponse serve_asset(std::string_view request_path) {
-  return serve_asset(request_path, asset_entries());
-}
+// The same from the program's own table, whose compressed pages are given back afterwards.
+AssetResponse serve_asset(std::string_view request_path);
 
 }  // namespace cv::host
