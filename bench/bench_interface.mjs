@@ -159,29 +159,51 @@ async function mainScreen(desktop) {
   if (!Array.isArray(opens)) throw new Error(`opening a conversation: ${opens}`);
   stats("open a 100-message conversation: click → painted (goal 100 ms)", opens);
 
+  // Typed three queries, with the field not focused (the value set from the script) and
+  // focused as when the user types; then the floor: the same change in a bare focused text
+  // field that nothing listens to, out of the layout's flow, which is what the engine costs
+  // for editing a focused field at all.
   const perKey = await session.executeAsync(
     `const done = arguments[0];
      const input = document.querySelector(".threads-search input");
      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
      ${PAINTED}
-     (async () => {
+     const change = async (field, value, times) => {
+       await painted();
+       const t0 = performance.now();
+       set.call(field, value);
+       field.dispatchEvent(new Event("input", { bubbles: true }));
+       await painted();
+       times.push(performance.now() - t0);
+     };
+     const typeQueries = async () => {
        const times = [];
        for (const query of ["gamma delta", "conversation 11", "omicron pi rho"]) {
-         for (let i = 1; i <= query.length; i++) {
-           await painted();
-           const t0 = performance.now();
-           set.call(input, query.slice(0, i));
-           input.dispatchEvent(new Event("input", { bubbles: true }));
-           await painted();
-           times.push(performance.now() - t0);
-         }
+         for (let i = 1; i <= query.length; i++) await change(input, query.slice(0, i), times);
          set.call(input, "");
          input.dispatchEvent(new Event("input", { bubbles: true }));
        }
-       done(times);
-     })();`,
+       return times;
+     };
+     (async () => {
+       input.blur();
+       const blurred = await typeQueries();
+       input.focus();
+       const focused = await typeQueries();
+       const bare = document.createElement("input");
+       bare.style.cssText = "position:fixed;left:0;top:0;width:80px;z-index:99;opacity:0.01";
+       document.body.appendChild(bare);
+       bare.focus();
+       const floor = [];
+       for (let i = 1; i <= 20; i++) await change(bare, "x".repeat(1 + (i % 3)), floor);
+       bare.remove();
+       done({ blurred, focused, floor });
+     })().catch((e) => done(String(e)));`,
   );
-  stats("search: keystroke → painted (goal p50 16 ms)", perKey);
+  if (typeof perKey === "string") throw new Error(`searching: ${perKey}`);
+  stats("search: keystroke → painted, field not focused", perKey.blurred);
+  stats("search: keystroke → painted, field focused (goal p50 16 ms)", perKey.focused);
+  stats("floor: a bare focused text field's value → painted", perKey.floor);
   await session.invoke("plugin:process|exit", { code: 0 }).catch(() => {});
   await app.waitForExit(20_000).catch(() => {});
   await service.close();

@@ -32,18 +32,28 @@ function install(t) {
   return { folder, exe, log };
 }
 
-function runDriver({ exe, log }) {
-  return runWine([exe], {
-    env: {
-      CORVANE_UPDATE_ENDPOINT: `${service.url}/updates/latest.json`,
-      CORVANE_UPDATE_PUBKEY: service.updates.publicKey,
-      CV_DRIVER_LOG: winPath(log),
-    },
-    timeoutMs: 120_000,
-  });
-}
-
 const logLines = (log) => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []);
+
+// The driver writes its line before it ends, whatever happens. Once in CI, `wine` ended
+// within 60 ms with status 0, no output and no line, far quicker than the driver can start
+// and ask the feed: Wine had not run it. Such a run is made again, once; a driver that ends
+// without its line twice still fails the test.
+async function runDriver({ exe, log }) {
+  const once = () =>
+    runWine([exe], {
+      env: {
+        CORVANE_UPDATE_ENDPOINT: `${service.url}/updates/latest.json`,
+        CORVANE_UPDATE_PUBKEY: service.updates.publicKey,
+        CV_DRIVER_LOG: winPath(log),
+      },
+      timeoutMs: 120_000,
+    });
+  const run = await once();
+  const neverStarted = run.code === 0 && !run.stdout && !run.stderr && logLines(log).length === 0;
+  if (!neverStarted) return run;
+  console.error("# Wine ended before the driver ran; running it again");
+  return once();
+}
 
 async function waitFor(condition, what, timeoutMs = 120_000) {
   const until = Date.now() + timeoutMs;
@@ -81,8 +91,8 @@ describe("the Windows update install", () => {
       prepare?.(app);
       service.updates.setRelease({ version: "0.3.0", target: "windows-x86_64", file: nextDriver, scenario });
       const run = await runDriver(app);
-      assert.equal(run.code, 1, run.stdout + run.stderr);
       const lines = logLines(app.log);
+      assert.equal(run.code, 1, `${run.stdout}${run.stderr}\nlog: ${lines.join(" | ")}`);
       assert.equal(lines.length, 1, lines.join("\n"));
       assert.match(lines[0], /^refused 0\.2\.0: /);
       assert.match(lines[0], error);

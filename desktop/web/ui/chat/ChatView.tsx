@@ -1,7 +1,7 @@
 // The middle column: the welcome view, or the open conversation following its
 // growing answer. One scroll container serves both, so its listeners survive
 // switching between them.
-import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { PermissionMode, ModelEntry, Thread } from "../../engine/types";
 import type { ToolContext } from "../../engine/tool-types";
 import type { Theme } from "../spotlight/spotlight-math";
@@ -54,15 +54,25 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
   const awaiting = (liveMessage?.steps ?? []).filter((s) => s.status === "awaiting").map((s) => s.id).join(" ");
 
   // The user's own new message (a send, a prompt card) brings the view back to the end and
-  // follows from there, wherever the user had scrolled; so does opening another conversation.
+  // follows from there, wherever the user had scrolled. A conversation opens at its end at
+  // once, before it is drawn: the answers built are those in view there.
   const lastAsked = lastUserMessageId(messages);
-  const seen = useRef({ thread: thread?.id, ask: lastAsked });
-  useEffect(() => {
-    const moved = seen.current.thread !== thread?.id || seen.current.ask !== lastAsked;
+  const seen = useRef<{ thread: string | undefined; ask: string | undefined }>({ thread: undefined, ask: lastAsked });
+  const opening = useRef(false);
+  useLayoutEffect(() => {
+    const opened = seen.current.thread !== thread?.id;
+    const asked = seen.current.ask !== lastAsked;
     seen.current = { thread: thread?.id, ask: lastAsked };
-    if (moved) bottom.pin();
+    opening.current = opened;
+    if (opened) bottom.jump();
+    else if (asked) bottom.pin();
     else bottom.follow();
   }, [messages.length, last?.content, streaming, lastAsked, thread?.id, bottom]);
+  // After every commit: the answers placed in it that are in view are built before it is painted.
+  useLayoutEffect(() => {
+    shelf.settle(opening.current ? bottom.jump : bottom.follow);
+    opening.current = false;
+  });
 
   useEffect(() => {
     if (!awaiting || !scroller.current) return;
@@ -100,21 +110,18 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
   );
 }
 
-// The shelf of the message list's finished answers, made once the scroll container exists;
-// a copy first restores the answers its selection reaches.
-function useAnswerShelf(scroller: RefObject<HTMLDivElement | null>): AnswerShelf | null {
-  const [shelf, setShelf] = useState<AnswerShelf | null>(null);
+// The shelf of the message list's finished answers, there from the first render (its
+// observer waits for the scroll container); a copy first restores the answers its
+// selection reaches.
+function useAnswerShelf(scroller: RefObject<HTMLDivElement | null>): AnswerShelf {
+  const [shelf] = useState(() => createAnswerShelf(() => scroller.current));
   useEffect(() => {
-    const root = scroller.current;
-    if (!root) return;
-    const made = createAnswerShelf(root);
-    const onCopy = () => made.restoreSelected(document.getSelection());
+    const onCopy = () => shelf.restoreSelected(document.getSelection());
     document.addEventListener("copy", onCopy, true);
-    setShelf(made);
     return () => {
       document.removeEventListener("copy", onCopy, true);
-      made.stop();
+      shelf.stop();
     };
-  }, [scroller]);
+  }, [shelf]);
   return shelf;
 }

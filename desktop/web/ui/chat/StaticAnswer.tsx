@@ -1,8 +1,10 @@
 // A finished answer's body: static markup placed on the shelf of the message list (which
-// empties it while it is far out of view), with one click handler for its copy buttons.
-import { createContext, memo, useContext, useLayoutEffect, useMemo, useRef } from "react";
+// builds it only near the view and empties it while it is far out of view), with one click
+// handler for its copy buttons.
+import { createContext, memo, useContext, useLayoutEffect, useRef } from "react";
 import { useLanguage } from "../component-language";
 import type { AnswerShelf } from "./answer-shelf";
+import { estimatedAnswerHeight } from "./answer-nearness";
 import { copyFromStaticAnswer, staticAnswerHtml } from "./static-answer";
 import { loadStaticRemoteImage } from "../markdown/remote-image";
 
@@ -12,21 +14,14 @@ export const StaticAnswer = memo(function StaticAnswer({ content }: { content: s
   const { lang } = useLanguage();
   const shelf = useContext(AnswerShelfContext);
   const box = useRef<HTMLDivElement | null>(null);
-  const html = useMemo(() => staticAnswerHtml(content, lang), [content, lang]);
 
-  // What this element was last given without the shelf (which comes one render late).
-  const drawnAlone = useRef<string | null>(null);
   useLayoutEffect(() => {
     const el = box.current;
     if (!el) return;
-    if (shelf) {
-      shelf.place(el, html, drawnAlone.current === html);
-      drawnAlone.current = null;
-    } else {
-      el.innerHTML = html;
-      drawnAlone.current = html;
-    }
-  }, [html, shelf]);
+    const build = () => staticAnswerHtml(content, lang);
+    if (shelf) shelf.place(el, build, estimatedAnswerHeight(content));
+    else el.innerHTML = build();
+  }, [content, lang, shelf]);
 
   useLayoutEffect(() => {
     const el = box.current;

@@ -38,6 +38,9 @@ export interface FollowBottom {
   follow(): void;
   /** Pins the view and scrolls to the end: the user's own message is always seen. */
   pin(): void;
+  /** Pins the view and puts it at the end at once, without gliding there: where a
+   * conversation opens. */
+  jump(): void;
   /** Brings an element into view when pinned. */
   reveal(element: Element): void;
   isPinned(): boolean;
@@ -139,6 +142,14 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
     pin() {
       pinned.current = true;
       handle.current?.follow();
+    },
+    jump() {
+      pinned.current = true;
+      const el = container.current;
+      if (!el) return;
+      if (el.scrollTo) el.scrollTo({ top: el.scrollHeight, behavior: "instant" });
+      else el.scrollTop = el.scrollHeight;
+      lastTop.current = el.scrollTop;
     },
     reveal(element) {
       if (pinned.current) element.scrollIntoView?.({ block: "nearest" });

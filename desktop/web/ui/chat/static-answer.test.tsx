@@ -8,7 +8,8 @@ import type { Thread, ThreadMessage } from "../../engine/types";
 import { ChatView, type ChatViewProps } from "./ChatView";
 import { MessageView } from "./MessageView";
 import { answer, renderIn, request } from "./chat-testing";
-import { staticStats } from "./static-answer";
+import { staticAnswerHtml, staticStats } from "./static-answer";
+import { estimatedAnswerHeight } from "./answer-nearness";
 
 const text = [
   "## Plan",
@@ -186,5 +187,101 @@ describe("answers far out of view", () => {
     document.dispatchEvent(new Event("selectionchange"));
     act(() => FakeObserver.report(first, false));
     expect(first.childNodes.length).toBe(0);
+  });
+});
+
+// The list laid out by the test: answer bodies one after another, each as high as its box
+// while empty (its estimate, or the height it kept) and `builtHeight` once drawn, in a
+// view `viewHeight` high. Everything else takes no room.
+const viewHeight = 600;
+const builtHeight = 500;
+function layOutList() {
+  const bodies = () => Array.from(document.querySelectorAll<HTMLElement>(".message-body .markdown"));
+  const heightOf = (el: HTMLElement) => (el.childNodes.length > 0 ? builtHeight : parseFloat(el.style.height) || 0);
+  const total = () => bodies().reduce((sum, el) => sum + heightOf(el), 0);
+  let top = 0;
+  const isList = (el: Element) => el.classList.contains("chat-scroll");
+  const rect = (y: number, height: number) => ({ top: y, bottom: y + height, height, left: 0, right: 0, width: 0, x: 0, y }) as DOMRect;
+  vi.spyOn(Element.prototype, "scrollTop", "get").mockImplementation(function (this: Element) {
+    return isList(this) ? top : 0;
+  });
+  vi.spyOn(Element.prototype, "scrollTop", "set").mockImplementation(function (this: Element, value: number) {
+    if (isList(this)) top = Math.max(0, Math.min(value, total() - viewHeight));
+  });
+  vi.spyOn(Element.prototype, "scrollHeight", "get").mockImplementation(function (this: Element) {
+    return isList(this) ? total() : 0;
+  });
+  vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+    if (isList(this)) return rect(0, viewHeight);
+    let y = -top;
+    for (const el of bodies()) {
+      if (el === this) return rect(y, heightOf(el));
+      y += heightOf(el);
+    }
+    return rect(0, 0);
+  });
+  Element.prototype.scrollTo = function (this: Element, options?: ScrollToOptions | number) {
+    if (typeof options === "object") this.scrollTop = options.top ?? 0;
+  } as Element["scrollTo"];
+  return { bodies, scrollTop: () => top };
+}
+
+describe("opening a long conversation", () => {
+  beforeEach(() => {
+    FakeObserver.all = [];
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+    delete (Element.prototype as { scrollTo?: unknown }).scrollTo;
+  });
+
+  const conversation = (n: number) => Array.from({ length: n }, (_, i) => [request(`q${i}`), answer({ content: `${text}\n\nAnswer ${i}.` })]).flat();
+
+  it("builds only the answers in view where it opens, its end, before it is drawn; those near come right after, the rest wait in estimated boxes", () => {
+    const messages = conversation(30);
+    const expected = staticAnswerHtml(`${text}\n\nAnswer 29.`, "en");
+    const list = layOutList();
+    staticStats.answersRendered = 0;
+    const { update } = chat(messages);
+    const bodies = list.bodies();
+    const builtNow = () => bodies.filter((el) => el.childNodes.length > 0);
+    // The view's own 600 px: two answers of 500 px, or three as the estimated boxes first put them.
+    const drawn = builtNow();
+    expect(drawn.length).toBeLessThanOrEqual(3);
+    expect(drawn).toEqual(bodies.slice(-drawn.length));
+    expect(staticStats.answersRendered).toBe(drawn.length);
+    expect(bodies.at(-1)!.innerHTML).toBe(expected);
+    expect(bodies.at(-1)!.style.height).toBe("");
+    expect(bodies[0].style.height).toBe(`${estimatedAnswerHeight(`${text}\n\nAnswer 0.`)}px`);
+    expect(list.scrollTop()).toBe((30 - drawn.length) * estimatedAnswerHeight(`${text}\n\nAnswer 10.`) + drawn.length * builtHeight - viewHeight);
+    // All are watched; the observer then reports those within reach above.
+    act(() => bodies.forEach((el, i) => FakeObserver.report(el, i >= 25)));
+    expect(builtNow()).toEqual(bodies.slice(25));
+    expect(staticStats.answersRendered).toBe(5);
+
+    // An answer that finishes at the end is drawn at once, never as an empty box.
+    const live = answer({ id: "live", content: "Streaming **now**" });
+    update({ thread: thread([...messages, request("more"), live]), streaming: true });
+    update({ thread: thread([...messages, request("more"), live]), streaming: false });
+    expect(list.bodies().at(-1)!.textContent).toBe("Streaming now");
+  });
+
+  it("builds an answer coming near above the view without moving what is in view, and for a copy that reaches it", () => {
+    const list = layOutList();
+    chat(conversation(30));
+    const bodies = list.bodies();
+    const estimate = parseFloat(bodies[20].style.height);
+    const at = list.scrollTop();
+    act(() => FakeObserver.report(bodies[20], true));
+    expect(bodies[20].textContent).toContain("Answer 20.");
+    expect(list.scrollTop()).toBe(at + builtHeight - estimate);
+
+    const selection = document.getSelection()!;
+    selection.setBaseAndExtent(bodies[0], 0, bodies[29], bodies[29].childNodes.length);
+    document.dispatchEvent(new Event("copy", { bubbles: true }));
+    expect(bodies.every((el) => el.childNodes.length > 0)).toBe(true);
+    expect(selection.toString()).toContain("Answer 0.");
+    selection.removeAllRanges();
   });
 });

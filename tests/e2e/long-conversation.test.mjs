@@ -1,0 +1,118 @@
+// A long stored conversation in the real app: it opens at its end with only the answers near
+// there built, the others waiting in boxes of an estimated height; scrolling up builds them
+// without moving what is in view, and a copy of a selection reaching them gets their text.
+// Screenshots go to build/screenshots/.
+import { it, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { REPO_ROOT } from "./app-session.mjs";
+import { startSignedIn } from "./signed-in-app.mjs";
+
+const SHOTS = join(REPO_ROOT, "build", "screenshots");
+const PAIRS = 30;
+
+let desktop;
+let app;
+let page;
+let waitInPage;
+
+// Prose, a list, a table and code: an answer several screens high once drawn.
+function longAnswer(i) {
+  const part = (n) =>
+    `## Part ${n} of answer ${i}\n\nProse for part ${n}, with **bold**, \`code\` and a [link](https://example.com/${n}).\n\n` +
+    `- one\n- two\n\n| a | b |\n|---|---|\n| ${n} | ${i} |\n\n\`\`\`ts\nconst value${n} = ${n} * ${i};\n\`\`\`\n\n`;
+  let text = "";
+  for (let n = 0; n < 6; n++) text += part(n);
+  return `${text}Answer ${i} ends here.`;
+}
+
+function storedConversation() {
+  const now = Date.now();
+  const messages = [];
+  for (let i = 0; i < PAIRS; i++) {
+    messages.push({ id: `q${i}`, role: "user", content: `Question ${i}`, createdAt: now, agentId: "auto", modelId: "vision-1" });
+    messages.push({ id: `a${i}`, role: "assistant", content: longAnswer(i), createdAt: now, agentId: "auto", modelId: "vision-1" });
+  }
+  return JSON.stringify([{ id: "long", title: "Long history", createdAt: now, updatedAt: now, agentId: "auto", modelId: "vision-1", messages }]);
+}
+
+// Messages fade in when they appear: the picture is taken once they have.
+async function screenshot(name) {
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  const png = await app.session.cmd("GET", "/screenshot");
+  mkdirSync(SHOTS, { recursive: true });
+  writeFileSync(join(SHOTS, name), Buffer.from(png, "base64"));
+}
+
+before(async () => {
+  const started = await startSignedIn({ label: "long-conversation" });
+  ({ desktop, app, page, waitInPage } = started);
+  // Stored while the main screen is up, then read by a fresh page, as after a restart.
+  await page(`localStorage.setItem("cv.threads.v1", arguments[0]); window.__before = true; location.reload();`, storedConversation());
+  await waitInPage(`return !window.__before && document.querySelector(".thread-item") !== null;`, "the stored conversation in the list");
+});
+
+after(async () => {
+  await desktop?.stop();
+});
+
+// Which answer bodies hold their elements, and where the view stands.
+const LIST_STATE = `
+  const list = document.querySelector(".chat-scroll");
+  const bodies = [...document.querySelectorAll(".message-body .markdown")];
+  const view = list.getBoundingClientRect();
+  return {
+    built: bodies.map((b, i) => (b.childNodes.length > 0 ? i : -1)).filter((i) => i >= 0),
+    boxes: bodies.map((b) => b.style.height),
+    toEnd: list.scrollHeight - list.scrollTop - list.clientHeight,
+    // Bodies in the view, or within a view above or below it, still empty.
+    emptyNear: bodies.filter((b) => {
+      const r = b.getBoundingClientRect();
+      return b.childNodes.length === 0 && r.bottom > view.top - view.height && r.top < view.bottom + view.height;
+    }).length,
+  };`;
+
+it("opens at its end with only the answers near there built; the others wait in boxes of an estimated height", async () => {
+  await page(`document.querySelector(".thread-item").click();`);
+  await waitInPage(`return document.querySelectorAll(".chat-column .message").length === ${PAIRS * 2};`, "the conversation");
+  // Those in view are drawn with it, those near right after.
+  const state = await waitInPage(`${LIST_STATE.replace("return {", "const s = {")}; return s.toEnd < 2 && s.emptyNear === 0 ? s : null;`, "the view at the end, the answers near it drawn");
+  assert.ok(state.built.includes(PAIRS - 1), `the last answer is drawn: ${state.built}`);
+  assert.ok(state.built.length <= 4, `only the answers near the end are built: ${state.built}`);
+  assert.match(state.boxes[0], /^\d+px$/, "an answer far above waits in a box with a height");
+  await screenshot("long-conversation-end-dark.png");
+});
+
+it("scrolling up builds the answers coming near without moving what is in view", async () => {
+  // Halfway up at once, as a scrollbar drag would: the answers there are built.
+  await page(`const list = document.querySelector(".chat-scroll"); list.scrollTo({ top: list.scrollHeight / 2, behavior: "instant" });`);
+  await waitInPage(`${LIST_STATE.replace("return {", "const s = {")}; return s.emptyNear === 0;`, "the answers near the middle built");
+  // A question in view, then a step up that brings unbuilt answers within reach above.
+  const before = await page(`
+    const list = document.querySelector(".chat-scroll");
+    const view = list.getBoundingClientRect();
+    const seen = [...document.querySelectorAll(".message.user")].find((m) => m.getBoundingClientRect().top > view.top + 450);
+    window.__anchor = seen;
+    const top = seen.getBoundingClientRect().top;
+    list.scrollTo({ top: list.scrollTop - 400, behavior: "instant" });
+    return { top, text: seen.textContent };`);
+  await waitInPage(`${LIST_STATE.replace("return {", "const s = {")}; return s.emptyNear === 0;`, "the answers above built");
+  const after = await page(`return window.__anchor.getBoundingClientRect().top;`);
+  assert.ok(Math.abs(after - (before.top + 400)) <= 1, `${before.text} was at ${before.top}, now at ${after}: expected ${before.top + 400}`);
+  await screenshot("long-conversation-middle-dark.png");
+});
+
+it("a copy of a selection over the whole conversation gets the text of answers never built", async () => {
+  const copied = await page(`
+    const bodies = [...document.querySelectorAll(".message-body .markdown")];
+    const first = bodies[0];
+    const unbuilt = first.childNodes.length === 0;
+    const selection = document.getSelection();
+    selection.selectAllChildren(document.querySelector(".chat-column"));
+    document.dispatchEvent(new Event("copy", { bubbles: true }));
+    const text = selection.toString();
+    selection.removeAllRanges();
+    return { unbuilt, first: text.includes("Answer 0 ends here."), last: text.includes("Answer ${PAIRS - 1} ends here.") };`);
+  assert.deepEqual(copied, { unbuilt: true, first: true, last: true });
+});
