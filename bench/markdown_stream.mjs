@@ -148,6 +148,10 @@ async function main() {
           `(last/first ${f.ratio.toFixed(2)}); total ${f.totalMs.toFixed(0)} ms`,
       );
       console.log(
+        `         of which render and commit: first tenth ${f.renderFirstTenthMs.toFixed(3)} ms, last tenth ${f.renderLastTenthMs.toFixed(3)} ms; ` +
+          `slowest chunk ${f.maxChunkMs.toFixed(1)} ms (render ${f.maxRenderMs.toFixed(1)} ms) at ${(100 * f.maxChunkAt).toFixed(0)} % of the answer`,
+      );
+      console.log(
         `         blocks parsed per chunk mean ${f.parsedPerChunk.mean.toFixed(2)} max ${f.parsedPerChunk.max}; ` +
           `rendered mean ${f.renderedPerChunk.mean.toFixed(2)} max ${f.renderedPerChunk.max}`,
       );
@@ -172,7 +176,7 @@ function caseNames() {
 async function pathologicalCases(display, home) {
   const names = opts.case === "all" ? caseNames() : [opts.case];
   console.log(`  ${opts.chunks === "1" ? "each answer rendered whole" : `each answer in ${opts.chunks} chunks`}; limit ${opts.timeout} s\n`);
-  console.log("  case                          total ms   slowest chunk ms   PSS MiB (answer on the page)");
+  console.log("  case                          total ms   slowest chunk ms (render; at % of the answer)   PSS MiB (answer on the page)");
   for (const name of names) {
     const answer = await oneRun(display, home, name);
     const pss = (answer.pss / 1024).toFixed(0);
@@ -180,7 +184,8 @@ async function pathologicalCases(display, home) {
     else if (!answer.ok) console.log(`  ${name.padEnd(28)} failed in the page: ${answer.error}`);
     else {
       const f = answer.figures;
-      console.log(`  ${name.padEnd(28)}${f.totalMs.toFixed(0).padStart(10)}${f.maxChunkMs.toFixed(0).padStart(19)}   ${pss}`);
+      const where = `(${f.maxRenderMs.toFixed(0)}; ${(100 * f.maxChunkAt).toFixed(0)} %)`;
+      console.log(`  ${name.padEnd(28)}${f.totalMs.toFixed(0).padStart(10)}${f.maxChunkMs.toFixed(0).padStart(19)} ${where.padEnd(28)}   ${pss}`);
     }
   }
 }

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Installs what is needed, builds, and runs every test: the C++ unit tests (also under
+# Installs what is needed, builds, and runs every test: the C++ unit tests (under
 # AddressSanitizer and UndefinedBehaviorSanitizer), the interface tests (Vitest), the
 # end-to-end tests of the real executable, and the Windows stage (the whole app and the
 # tests cross-built with mingw-w64, run under Wine). Each runner prints its own summary;
@@ -48,12 +48,12 @@ pids+=($!)
 export DISPLAY=":$display_num"
 export NO_AT_BRIDGE=1
 
+# The unit tests run once, under the sanitizers, which check everything a plain run checks
+# and more; the optimised build is the one the end-to-end and Windows stages use. Building
+# and running them twice cost a 2-core machine about ten minutes.
 step "Build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCV_TEST_BUILD=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCV_TEST_BUILD=ON -DCV_BUILD_TESTS=OFF >/dev/null
 cmake --build build -j"$jobs"
-
-step "C++ unit tests"
-scripts/with-test-session.sh ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 
 step "C++ unit tests under ASan and UBSan"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCV_SANITIZE=ON -DCV_TEST_BUILD=ON >/dev/null

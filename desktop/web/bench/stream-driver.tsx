@@ -21,6 +21,13 @@ export interface StreamFigures {
   longChunks: number;
   totalMs: number;
   maxChunkMs: number;
+  /** Where in the answer the slowest chunk ended (0 to 1). */
+  maxChunkAt: number;
+  /** Of the time per chunk, render and commit (the rest is layout), over the first and the last tenth. */
+  renderFirstTenthMs: number;
+  renderLastTenthMs: number;
+  /** The slowest chunk's render and commit. */
+  maxRenderMs: number;
 }
 
 const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
@@ -42,6 +49,7 @@ export async function runStreamBench(
   const ends = chunkEnds(text.length, chunks);
   const root = createRoot(container);
   const times: number[] = [];
+  const renderTimes: number[] = [];
   const parsed: number[] = [];
   const rendered: number[] = [];
   const frames: number[] = [];
@@ -56,6 +64,7 @@ export async function runStreamBench(
     resetStreamStats();
     const before = performance.now();
     flushSync(() => root.render(<MarkdownView content={text.slice(0, end)} />));
+    renderTimes.push(performance.now() - before);
     void container.offsetHeight; // layout, where there is one
     times.push(performance.now() - before);
     parsed.push(streamStats.blocksParsed);
@@ -78,5 +87,9 @@ export async function runStreamBench(
     longChunks: times.filter((t) => t >= 50).length,
     totalMs,
     maxChunkMs: Math.max(...times),
+    maxChunkAt: ends[times.indexOf(Math.max(...times))] / text.length,
+    renderFirstTenthMs: mean(renderTimes.slice(0, tenth)),
+    renderLastTenthMs: mean(renderTimes.slice(-tenth)),
+    maxRenderMs: Math.max(...renderTimes),
   };
 }

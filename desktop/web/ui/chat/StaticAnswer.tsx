@@ -5,6 +5,7 @@ import { createContext, memo, useContext, useLayoutEffect, useRef } from "react"
 import { useLanguage } from "../component-language";
 import type { AnswerShelf } from "./answer-shelf";
 import { estimatedAnswerHeight } from "./answer-nearness";
+import { cachedMarkup } from "./answer-markup-cache";
 import { copyFromStaticAnswer, staticAnswerHtml } from "./static-answer";
 import { loadStaticRemoteImage } from "../markdown/remote-image";
 
@@ -18,7 +19,7 @@ export const StaticAnswer = memo(function StaticAnswer({ content }: { content: s
   useLayoutEffect(() => {
     const el = box.current;
     if (!el) return;
-    const build = () => staticAnswerHtml(content, lang);
+    const build = () => cachedMarkup(content, lang, () => staticAnswerHtml(content, lang));
     if (shelf) shelf.place(el, build, estimatedAnswerHeight(content));
     else el.innerHTML = build();
   }, [content, lang, shelf]);

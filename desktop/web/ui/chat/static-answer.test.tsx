@@ -10,6 +10,7 @@ import { MessageView } from "./MessageView";
 import { answer, renderIn, request } from "./chat-testing";
 import { staticAnswerHtml, staticStats } from "./static-answer";
 import { estimatedAnswerHeight } from "./answer-nearness";
+import { forgetMarkup } from "./answer-markup-cache";
 
 const text = [
   "## Plan",
@@ -32,6 +33,7 @@ const reactOwned = (el: Element) => Object.keys(el).some((key) => key.startsWith
 
 afterEach(() => {
   cleanup();
+  forgetMarkup();
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
@@ -265,6 +267,18 @@ describe("opening a long conversation", () => {
     update({ thread: thread([...messages, request("more"), live]), streaming: true });
     update({ thread: thread([...messages, request("more"), live]), streaming: false });
     expect(list.bodies().at(-1)!.textContent).toBe("Streaming now");
+  });
+
+  it("coming back to it draws its answers from the markup built before, the same", () => {
+    const list = layOutList();
+    const messages = conversation(30);
+    const { update } = chat(messages);
+    const drawn = list.bodies().at(-1)!.innerHTML;
+    staticStats.answersRendered = 0;
+    update({ thread: { ...thread([request("other")]), id: "other" } });
+    update({ thread: thread(messages) });
+    expect(list.bodies().at(-1)!.innerHTML).toBe(drawn);
+    expect(staticStats.answersRendered).toBe(0);
   });
 
   it("builds an answer coming near above the view without moving what is in view, and for a copy that reaches it", () => {

@@ -49,6 +49,8 @@ export const streamStats = {
   tailParses: 0,
   blocksParsed: 0,
   blocksRendered: 0,
+  /** Finished blocks whose element the view built again (a memoised block then renders nothing). */
+  blocksListed: 0,
   messagesRendered: 0,
   /** Characters the splitter parsed. */
   charsParsed: 0,
@@ -61,6 +63,7 @@ export function resetStreamStats(): void {
   streamStats.tailParses = 0;
   streamStats.blocksParsed = 0;
   streamStats.blocksRendered = 0;
+  streamStats.blocksListed = 0;
   streamStats.messagesRendered = 0;
   streamStats.charsParsed = 0;
   streamStats.markdownChars = 0;
@@ -99,8 +102,22 @@ function blockStarts(window: string): number[] {
   return starts;
 }
 
+/** What the splitter's state depends on lies within this prefix: past it, everything is plain text. */
+const settledPrefix = markdownCap + 2 * blockCap;
+
+/**
+ * True when `content` is `source` grown at its end. Bounded: the prefix that decides the
+ * blocks is compared whole, the rest (plain text, which checks its own slices) by its end.
+ */
+function continues(content: string, source: string): boolean {
+  if (content.length < source.length) return false;
+  if (source.length <= settledPrefix) return content.startsWith(source);
+  const end = Math.max(settledPrefix, source.length - 1024);
+  return content.startsWith(source.slice(0, settledPrefix)) && content.startsWith(source.slice(end), end);
+}
+
 export interface BlockSplit {
-  /** Sources of the finished blocks, each from the start of its first line. */
+  /** Sources of the finished blocks, each from the start of its first line (the array grows in place). */
   done: readonly string[];
   /** The last block's source (may be blank); empty once the plain text has begun. */
   tail: string;
@@ -132,7 +149,7 @@ export class BlockSplitter {
   }
 
   private advance(content: string): void {
-    if (!content.startsWith(this.source)) {
+    if (!continues(content, this.source)) {
       // Not a continuation (a regenerated or replaced answer): start over.
       this.source = "";
       this.done = [];
@@ -180,16 +197,14 @@ export class BlockSplitter {
   private finish(window: string, starts: readonly number[]): void {
     if (starts.length === 0) return;
     const base = this.tailStart;
-    const finished = this.done.slice();
+    // Appended in place: a chunk costs the blocks it finishes, not all the finished ones.
     for (let i = 0; i < starts.length - 1; i += 1) {
       if (base + starts[i] >= markdownCap) {
-        this.done = finished;
         this.plainFrom = base + starts[i];
         return;
       }
-      finished.push(window.slice(starts[i], starts[i + 1]));
+      this.done.push(window.slice(starts[i], starts[i + 1]));
     }
-    this.done = finished;
     this.tailStart = base + starts[starts.length - 1];
     if (this.tailStart >= markdownCap) this.plainFrom = this.tailStart;
   }

@@ -78,8 +78,9 @@ describe("pathological answers", () => {
     const box = document.createElement("div");
     box.innerHTML = work.html;
     expect(box.querySelectorAll(".markdown > h2").length).toBeGreaterThan(100);
-    const plain = box.querySelector(".markdown-plain") as HTMLElement;
-    expect(text.slice(markdownCap, shownCap)).toContain(plain.textContent!.slice(0, 5000));
+    // Each slice is a line (or lines) of its own: the line breaks between them are the layout's.
+    const plain = Array.from(box.querySelectorAll(".markdown-plain-slice"), (slice) => slice.textContent).join("\n");
+    expect(text.slice(markdownCap, shownCap)).toContain(plain.slice(0, 5000));
     expect(box.querySelector(".markdown-cut")?.textContent).toContain(String(text.length - shownCap));
   }, 300_000);
 

@@ -1,0 +1,103 @@
+// @vitest-environment jsdom
+// A chunk's work is bounded by the chunk and the last block, not by what came before
+// it: the guards count the work (blocks listed, characters cut into plain slices), not
+// time, and compare the end of an answer with its start.
+import { afterEach, describe, expect, it } from "vitest";
+import { cleanup, render } from "@testing-library/react";
+import { renderToStaticMarkup } from "react-dom/server";
+import { MarkdownView } from "./MarkdownView";
+import { resetStreamStats, streamStats } from "./block-split";
+import { markdownCap, shownCap } from "./markdown-limits";
+import { cutPlainSlices, lineCap, noSlices, sliceSize, sliceStats, type PlainSlices } from "./plain-slices";
+import { seededRandom } from "../../bench/pathological-answers";
+
+afterEach(cleanup);
+
+interface ChunkWork {
+  listed: number;
+  sliced: number;
+}
+
+/** Streams `text` in chunks of `size` characters and returns each chunk's work. */
+function streamWork(text: string, size: number): { work: ChunkWork[]; html: string } {
+  const view = render(<MarkdownView content="" />);
+  const work: ChunkWork[] = [];
+  for (let end = size; end < text.length + size; end += size) {
+    resetStreamStats();
+    sliceStats.charsScanned = 0;
+    view.rerender(<MarkdownView content={text.slice(0, Math.min(end, text.length))} />);
+    work.push({ listed: streamStats.blocksListed, sliced: sliceStats.charsScanned });
+  }
+  const html = view.container.innerHTML;
+  view.unmount();
+  return { work, html };
+}
+
+const most = (work: ChunkWork[], key: keyof ChunkWork) => Math.max(...work.map((w) => w[key]));
+
+describe("the work of a chunk", () => {
+  it("does not grow with the number of finished blocks", () => {
+    // Thousands of one-line blocks, all within the formatted part of the answer.
+    const text = Array.from({ length: 4000 }, (_, i) => `p${i}\n\n`).join("");
+    expect(text.length).toBeLessThan(markdownCap);
+    const { work, html } = streamWork(text, 97);
+    const tenth = Math.floor(work.length / 10);
+    expect(most(work.slice(-tenth), "listed")).toBeLessThanOrEqual(2 * 64);
+    expect(most(work.slice(-tenth), "listed")).toBeLessThanOrEqual(most(work.slice(0, tenth), "listed") + 64);
+    expect(html).toBe(renderToStaticMarkup(<MarkdownView content={text} />));
+  }, 120_000);
+
+  it.each([
+    ["lines of prose", (i: number) => `line ${i} of a long log, ${"x".repeat(i % 90)}\n`],
+    ["long lines", (i: number) => "y".repeat(3000 + (i % 7) * 1000) + "\n"],
+    ["one line without breaks", () => "z".repeat(997)],
+  ])("cuts only the plain text's last slice: %s", (_name, line) => {
+    let text = "# Head\n\n" + "w".repeat(blockCapPlus()) + "\n\n";
+    for (let i = 0; text.length < markdownCap + 400_000; i += 1) text += line(i);
+    const size = 1500;
+    const { work, html } = streamWork(text, size);
+    // Each chunk cuts its own characters and at most the slice before them again.
+    expect(most(work, "sliced")).toBeLessThanOrEqual(size + 2 * lineCap + 2);
+    expect(html).toBe(renderToStaticMarkup(<MarkdownView content={text} />));
+  }, 120_000);
+});
+
+/** A paragraph longer than a block may be, so that plain text starts early in the answer. */
+function blockCapPlus(): number {
+  return 17 * 1024;
+}
+
+describe("plain slices", () => {
+  it("cut in random pieces are the slices of the whole text", () => {
+    const random = seededRandom(2026);
+    const pieces = ["\n", "\n\n", "a", "word ", "x".repeat(sliceSize), "y".repeat(lineCap), "z".repeat(3 * lineCap)];
+    for (let n = 0; n < 20; n += 1) {
+      let text = "";
+      while (text.length < 6 * lineCap) text += pieces[Math.floor(random() * pieces.length)];
+      const whole = cutPlainSlices(text, text.length);
+      let known: PlainSlices = noSlices;
+      for (let end = 0; end < text.length; ) {
+        end = Math.min(text.length, end + 1 + Math.floor(random() * 3000));
+        known = cutPlainSlices(text.slice(0, end), end, known);
+      }
+      expect(known.slices).toEqual(whole.slices);
+      // Slices end at line breaks, so together with them they are the text; only a line
+      // longer than `lineCap` is cut.
+      expect(whole.slices.every((slice) => slice.length <= lineCap)).toBe(true);
+      expect(whole.slices.join("\n").replace(/\n/g, "")).toBe(text.replace(/\n/g, ""));
+    }
+  });
+
+  it("start over when the text is replaced rather than extended", () => {
+    const first = ("a".repeat(100) + "\n").repeat(200);
+    const second = ("b".repeat(100) + "\n").repeat(300);
+    const known = cutPlainSlices(first, first.length);
+    expect(cutPlainSlices(second, second.length, known).slices).toEqual(cutPlainSlices(second, second.length).slices);
+  });
+
+  it("stop at the shown limit", () => {
+    const text = "line\n".repeat((shownCap + 10_000) / 5);
+    const slices = cutPlainSlices(text, shownCap).slices;
+    expect(slices.join("\n").length).toBeLessThanOrEqual(shownCap);
+  });
+});
