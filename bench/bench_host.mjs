@@ -2,7 +2,7 @@
 // Host figures for Corvane Studio on a private Xvfb: cold start, bridge round trips, idle
 // memory, each beside a bare WebKitGTK program (bench/bare_webkit.c) that serves the same
 // front-end build through its own custom scheme. Prints numbers only; it asserts nothing.
-//   node bench/bench_host.mjs [--runs N] [--calls N] [--idle-seconds N] [--idle-pairs N] [--quiet-seconds N]
+//   node bench/bench_host.mjs [--runs N] [--calls N] [--idle-seconds N] [--idle-pairs N] [--quiet-seconds N] [--idle-only]
 // Builds a test build of the app into build/ first (automation is needed for the page
 // figures); CORVANE_BIN names another binary instead.
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
@@ -12,7 +12,7 @@ import { spawn } from "node:child_process";
 import { startDesktop, APP_BIN, APP_TITLE, REPO_ROOT } from "../tests/e2e/app-session.mjs";
 import { findWindows } from "../tests/e2e/x11.mjs";
 import { run, waitFor, sleep, stopProcess, stopPid } from "../tests/e2e/process-utils.mjs";
-import { commName, descendants, otherWebKitProcesses, pssOf } from "./pss.mjs";
+import { commName, descendants, otherWebKitProcesses, pssOf, ussOf } from "./pss.mjs";
 
 const { values: opts } = parseArgs({
   options: {
@@ -21,6 +21,7 @@ const { values: opts } = parseArgs({
     "idle-seconds": { type: "string", default: "5" },
     "idle-pairs": { type: "string", default: "5" },
     "quiet-seconds": { type: "string", default: "120" },
+    "idle-only": { type: "boolean", default: false },
   },
 });
 const RUNS = Number(opts.runs);
@@ -270,12 +271,45 @@ async function roundTrips(session, appDataDir) {
   return { small, big, mixed, write };
 }
 
+// Processor time (ms) used so far by a process and all its descendants.
+function treeCpuMs(pid) {
+  let ticks = 0;
+  for (const p of descendants(pid)) {
+    try {
+      const stat = readFileSync(`/proc/${p}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]); // utime, stime
+    } catch {
+      /* gone */
+    }
+  }
+  return ticks * 10; // USER_HZ is 100 on Linux
+}
+
+// A window on screen is not a page drawn: on a busy machine the page may still be loading
+// seconds later, and its memory is then far lower. Waits (bounded) until the tree has used
+// under 5 % of a processor over each of two consecutive seconds.
+async function settled(pid) {
+  const deadline = Date.now() + 60_000;
+  let quietSeconds = 0;
+  let last = treeCpuMs(pid);
+  while (quietSeconds < 2 && Date.now() < deadline) {
+    await sleep(1000);
+    const now = treeCpuMs(pid);
+    quietSeconds = now - last < 50 ? quietSeconds + 1 : 0;
+    last = now;
+  }
+  settledLate ||= quietSeconds < 2;
+}
+let settledLate = false;
+
 // PSS of a process and all its descendants (the WebKit network and web processes), after
 // it has sat idle. Measured alone: nothing else this run started is alive, and no other
 // WebKit process on the machine either (it would share library pages and lower the PSS).
 async function idleRows(pid) {
+  await settled(pid);
   await sleep(IDLE_MS);
-  return descendants(pid).map((p) => ({ pid: p, name: commName(p), pss: pssOf(p) }));
+  return descendants(pid).map((p) => ({ pid: p, name: commName(p), pss: pssOf(p), uss: ussOf(p) }));
 }
 
 // Waits (bounded) until no WebKit process outside this run is alive; returns how many were.
@@ -297,6 +331,7 @@ async function idleSample(desktop, who) {
     const rows = await idleRows(app.pid);
     if (markedPids().some((p) => !rows.some((r) => r.pid === p))) throw new Error("another instance was alive");
     await app.stop();
+    rendering ??= /^rendering: (.*)$/m.exec(app.stderr())?.[1];
     return { rows, busy };
   }
   const bare = launchBare(desktop, desktop.newHome("idle-bare"), who === "bare" ? bareAcceleration() : "default");
@@ -333,6 +368,7 @@ const ratio = (a, b) => (a && b ? `${(a / b).toFixed(2)}×` : "n/a");
 const p50 = (values) => summary(values).p50;
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const totalPss = (rows) => rows.reduce((a, r) => a + r.pss, 0);
+const totalUss = (rows) => rows.reduce((a, r) => a + r.uss, 0);
 
 await buildEverything();
 const desktop = await startDesktop({ width: 1920, height: 1200, label: "bench" });
@@ -342,50 +378,53 @@ try {
   console.log(`  display ${desktop.xvfb.display} (Xvfb 1920x1200, no window manager), runs ${RUNS}, calls ${CALLS}`);
   console.log(`  bare WebKitGTK: ${BARE_BIN}, serving ${DIST} through its own scheme\n`);
 
-  console.log("Cold start");
-  const appWindow = await coldStartWindow(desktop);
-  line("app's view", rendering ? `hardware acceleration ${rendering.replace(/^hardware acceleration /, "")}` : "not reported (not a test build?)");
-  stats("app: spawn → window mapped with its title", appWindow);
-  const bare = await coldStartBare(desktop);
-  if (bare.skipped) {
-    line("bare WebKitGTK, same bundle", `skipped: ${bare.skipped}`);
-  } else {
-    line("bare WebKitGTK's view", `hardware acceleration: ${bareAcceleration() === "never" ? "off, as the app's" : "WebKit's default"}`);
-    stats("bare: spawn → window mapped", bare.window);
-    line("app ÷ bare, window mapped (p50)", ratio(p50(appWindow), p50(bare.window)));
-    stats("bare: spawn → page scripts ran", bare.script);
-  }
-  const page = await coldStartPage(desktop);
-  stats("app via WebDriver: spawn → page scripts ran", page.firstScript);
-  stats("app via WebDriver: spawn → first bridge reply", page.firstReply);
-  if (!bare.skipped) {
-    line("app via WebDriver ÷ bare, scripts ran (p50)", ratio(p50(page.firstScript), p50(bare.script)));
-    console.log("  (the app's page figures include WebKitWebDriver's own session start-up)");
-  }
+  if (!opts["idle-only"]) {
+    console.log("Cold start");
+    const appWindow = await coldStartWindow(desktop);
+    line("app's view", rendering ? `hardware acceleration ${rendering.replace(/^hardware acceleration /, "")}` : "not reported (not a test build?)");
+    stats("app: spawn → window mapped with its title", appWindow);
+    const bare = await coldStartBare(desktop);
+    if (bare.skipped) {
+      line("bare WebKitGTK, same bundle", `skipped: ${bare.skipped}`);
+    } else {
+      line("bare WebKitGTK's view", `hardware acceleration: ${bareAcceleration() === "never" ? "off, as the app's" : "WebKit's default"}`);
+      stats("bare: spawn → window mapped", bare.window);
+      line("app ÷ bare, window mapped (p50)", ratio(p50(appWindow), p50(bare.window)));
+      stats("bare: spawn → page scripts ran", bare.script);
+    }
+    const page = await coldStartPage(desktop);
+    stats("app via WebDriver: spawn → page scripts ran", page.firstScript);
+    stats("app via WebDriver: spawn → first bridge reply", page.firstReply);
+    if (!bare.skipped) {
+      line("app via WebDriver ÷ bare, scripts ran (p50)", ratio(p50(page.firstScript), p50(bare.script)));
+      console.log("  (the app's page figures include WebKitWebDriver's own session start-up)");
+    }
 
-  console.log("\nBridge round trips (sequential, measured in the page)");
-  const home = desktop.newHome("bridge");
-  const app = await desktop.launchUnderDriver(home, { extra: marked });
-  const dir = await app.session.invoke("app_data_dir", {});
-  mkdirSync(dir.value, { recursive: true });
-  const trips = await roundTrips(app.session, dir.value);
-  stats(`app_data_dir ×${CALLS}, each call`, trips.small.times);
-  stats("app_data_dir, per call in batches of 10", trips.small.batches);
-  line("app_data_dir, mean over the whole run", ms(trips.small.total / CALLS));
-  stats("fs_read, 1 MiB reply ×30", trips.big[1]);
-  stats("fs_read, 2 MiB reply ×30", trips.big[2]);
-  stats("fs_read, 2 MiB mixed UTF-8 reply ×30", trips.mixed);
-  stats("fs_write, 2 MiB argument ×30", trips.write);
-  await app.session.delete();
-  await stopPid(app.appPid());
-  await app.driver.stop();
+    console.log("\nBridge round trips (sequential, measured in the page)");
+    const home = desktop.newHome("bridge");
+    const app = await desktop.launchUnderDriver(home, { extra: marked });
+    const dir = await app.session.invoke("app_data_dir", {});
+    mkdirSync(dir.value, { recursive: true });
+    const trips = await roundTrips(app.session, dir.value);
+    stats(`app_data_dir ×${CALLS}, each call`, trips.small.times);
+    stats("app_data_dir, per call in batches of 10", trips.small.batches);
+    line("app_data_dir, mean over the whole run", ms(trips.small.total / CALLS));
+    stats("fs_read, 1 MiB reply ×30", trips.big[1]);
+    stats("fs_read, 2 MiB reply ×30", trips.big[2]);
+    stats("fs_read, 2 MiB mixed UTF-8 reply ×30", trips.mixed);
+    stats("fs_write, 2 MiB argument ×30", trips.write);
+    await app.session.delete();
+    await stopPid(app.appPid());
+    await app.driver.stop();
 
-  console.log(`\nIdle memory (PSS, ${IDLE_MS / 1000} s after the window appeared, no automation, each alone, ${IDLE_PAIRS} interleaved pairs)`);
+  }
+  console.log(`\nIdle memory (PSS, ${IDLE_MS / 1000} s after the page settled, no automation, each alone, ${IDLE_PAIRS} interleaved pairs)`);
   const idle = await idleMemory(desktop);
   if (idle.busy > 0) line("other WebKit processes on the machine", `up to ${idle.busy} (waited ${QUIET_MS / 1000} s for none): PSS reads low`);
   else line("other WebKit processes on the machine", "none during every sample");
-  const memStats = (label, samples) => {
-    const totals = samples.map(totalPss);
+  if (settledLate) line("settling", "some sample's processes never went quiet within 60 s");
+  const memStats = (label, samples, total = totalPss) => {
+    const totals = samples.map(total);
     const s = summary(totals);
     line(label, `median ${mib(s.p50)}  min ${mib(s.min)}  max ${mib(s.max)}  spread ${mib(s.max - s.min)}  (n=${s.n})`);
     return s.p50;
@@ -397,9 +436,16 @@ try {
     const bareMedian = memStats("bare: total", idle.bare);
     line("bare: per process (last sample)", idle.bare.at(-1).map((r) => `${r.name} ${mib(r.pss)}`).join(", "));
     line("app ÷ bare, medians", ratio(appMedian, bareMedian));
-    const pairs = idle.app.map((rows, i) => totalPss(rows) / totalPss(idle.bare[i]));
-    const ps = summary(pairs);
-    line("app ÷ bare, per pair", `median ${ps.p50.toFixed(3)}×  min ${ps.min.toFixed(3)}×  max ${ps.max.toFixed(3)}×`);
+    const perPair = (label, total) => {
+      const ps = summary(idle.app.map((rows, i) => total(rows) / total(idle.bare[i])));
+      line(label, `median ${ps.p50.toFixed(3)}×  min ${ps.min.toFixed(3)}×  max ${ps.max.toFixed(3)}×`);
+    };
+    perPair("app ÷ bare, per pair", totalPss);
+    // Private memory does not move with what other processes on the machine map.
+    const appUss = memStats("app: private (USS) total", idle.app, totalUss);
+    const bareUss = memStats("bare: private (USS) total", idle.bare, totalUss);
+    line("app ÷ bare, private, medians", ratio(appUss, bareUss));
+    perPair("app ÷ bare, private, per pair", totalUss);
   }
   if (idle.bareDefault.length > 0) {
     line("bare with WebKit's default acceleration: total", mib(totalPss(idle.bareDefault[0])));

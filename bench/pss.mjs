@@ -34,6 +34,17 @@ export function pssOf(pid) {
   }
 }
 
+/** Memory only this process maps (Private_Clean + Private_Dirty, KiB): unlike PSS, it does
+ * not drop when another process maps the same libraries. */
+export function ussOf(pid) {
+  try {
+    const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    return [...text.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)].reduce((a, m) => a + Number(m[1]), 0);
+  } catch {
+    return 0;
+  }
+}
+
 export const commName = (pid) => {
   try {
     return readFileSync(`/proc/${pid}/comm`, "utf8").trim();

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace cv::host {
 namespace {
@@ -33,10 +34,12 @@ bool is_app_url(const char* uri) {
 void serve_asset_request(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   AssetResponse asset = serve_asset(path ? path : "/");
-  // The decoded files stay in memory for the whole run: no copy per request.
-  GBytes* bytes = g_bytes_new_static(asset.body.data(), asset.body.size());
+  // The stream takes the decoded file without a copy and frees it once WebKit has read it.
+  auto* body = new std::string(std::move(asset.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
   // The header too, so fetch() and Blob.type see the type like on any other origin.

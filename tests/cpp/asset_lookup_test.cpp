@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -105,16 +106,17 @@ TEST(AssetLookup, FailuresAreStatusesNotCrashes) {
   EXPECT_EQ(serve_asset("/other", no_page).status, 404);
 }
 
-// Each file is decoded once; later requests are answered from the same bytes in memory.
-TEST(AssetLookup, LaterRequestsServeTheDecodedBytesFromMemory) {
+// Nothing decoded is kept between requests: each answer holds its own bytes, whole and the
+// same every time, also after an earlier answer has been freed.
+TEST(AssetLookup, EachRequestGetsItsOwnWholeCopy) {
   for (const AssetEntry& e : asset_entries()) {
-    const auto first = serve_asset(e.path);
+    auto first = std::make_unique<cv::host::AssetResponse>(serve_asset(e.path));
     const auto again = serve_asset(e.path);
-    ASSERT_EQ(first.status, 200) << e.path;
-    EXPECT_EQ(std::string_view(first.body).size(), e.served_size) << e.path;
-    EXPECT_EQ(std::string_view(first.body).data(), std::string_view(again.body).data()) << e.path;
+    ASSERT_EQ(first->status, 200) << e.path;
+    EXPECT_EQ(first->body.size(), e.served_size) << e.path;
+    EXPECT_EQ(first->body, again.body) << e.path;
+    first.reset();
+    EXPECT_EQ(serve_asset(e.path).body, again.body) << e.path;
   }
-  // A fallback path is the same file, so the same bytes.
-  EXPECT_EQ(std::string_view(serve_asset("/no-such-page").body).data(),
-            std::string_view(serve_asset("/index.html").body).data());
+  EXPECT_EQ(serve_asset("/no-such-page").body, page());
 }

@@ -67,6 +67,24 @@ TEST(JsonReplyText, MatchesTheLibraryOnRandomBytes) {
   }
 }
 
+// Long ASCII runs are skipped a word at a time: a broken or multi-byte sequence at any
+// offset, also just past a word, is still seen.
+TEST(JsonReplyText, ValidationSeesEveryOffsetInsideLongAsciiRuns) {
+  struct Case { std::string_view bytes; bool valid; std::string_view repaired; };
+  const Case cases[] = {{"\xFF", false, "\xEF\xBF\xBD"},       {"\xC3\xA9", true, "\xC3\xA9"},
+                        {"\xE2\x9C\x93", true, "\xE2\x9C\x93"}, {"\xE2\x9C", false, "\xEF\xBF\xBD"},
+                        {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}};
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      const std::string text = std::string(at, 'a') + std::string(c.bytes) + std::string(17, 'z');
+      const std::string want = std::string(at, 'a') + std::string(c.repaired) + std::string(17, 'z');
+      EXPECT_EQ(is_valid_utf8(text), c.valid) << at << ::testing::PrintToString(text);
+      EXPECT_EQ(utf8_lossy(std::string_view(text)), want) << at;
+      EXPECT_EQ(utf8_lossy(std::string(text)), want) << at;
+    }
+  }
+}
+
 TEST(JsonReplyText, RecordsAreCompactInStoredOrder) {
   Json record = Json::object();
   record["exit_code"] = nullptr;

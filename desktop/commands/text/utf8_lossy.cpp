@@ -1,7 +1,24 @@
 #include "text/utf8_lossy.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace cv::commands {
 namespace {
+
+// Where the ASCII run starting at i ends, eight bytes at a time: a file's text is mostly
+// ASCII, and a reply of megabytes is checked before it is sent.
+std::size_t skip_ascii(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  while (i + 8 <= s.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    if (w & kHighs) break;
+    i += 8;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -44,11 +61,7 @@ std::string utf8_lossy(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t run = 0;
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+  while ((i = skip_ascii(bytes, i)) < bytes.size()) {
     const int n = sequence_length(bytes, i);
     if (n > 0) {
       i += static_cast<std::size_t>(n);
@@ -69,11 +82,7 @@ std::string utf8_lossy(std::string&& bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = 0; (i = skip_ascii(bytes, i)) < bytes.size();) {
     const int n = sequence_length(bytes, i);
     if (n < 0) return false;
     i += static_cast<std::size_t>(n);

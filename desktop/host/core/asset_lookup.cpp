@@ -1,14 +1,11 @@
 #include "asset_lookup.h"
 
 #include "content_type.h"
+#include "read_only_pages.h"
 
 #include <brotli/decode.h>
 
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <tuple>
 
 namespace cv::host {
 namespace {
@@ -30,20 +27,6 @@ bool decompress(const AssetEntry& entry, std::string& out) {
   return size == entry.served_size;
 }
 
-// Decoded files, keyed by where their compressed bytes live (static data). A corrupt entry
-// is not kept: it answers 500 each time.
-const std::string* decoded(const AssetEntry& entry) {
-  using Key = std::tuple<const unsigned char*, std::size_t, std::size_t>;
-  static std::mutex mutex;
-  static std::map<Key, std::unique_ptr<const std::string>> cache;
-  const Key key{entry.data, entry.size, entry.served_size};
-  std::lock_guard lock(mutex);
-  if (auto it = cache.find(key); it != cache.end()) return it->second.get();
-  auto body = std::make_unique<std::string>();
-  if (!decompress(entry, *body)) return nullptr;
-  return cache.emplace(key, std::move(body)).first->second.get();
-}
-
 }  // namespace
 
 const AssetEntry* find_asset(std::string_view request_path, std::span<const AssetEntry> table) {
@@ -62,11 +45,18 @@ const AssetEntry* find_asset(std::string_view request_path, std::span<const Asse
 AssetResponse serve_asset(std::string_view request_path, std::span<const AssetEntry> table) {
   const AssetEntry* entry = find_asset(request_path, table);
   if (!entry) return {404, {}, "text/plain"};
-  const std::string* body = decoded(*entry);
-  if (!body) return {500, {}, "text/plain"};
   AssetResponse response;
-  response.body = *body;
+  if (!decompress(*entry, response.body)) return {500, {}, "text/plain"};
   response.content_type = std::string(content_type_for(entry->path));
+  return response;
+}
+
+AssetResponse serve_asset(std::string_view request_path) {
+  AssetResponse response = serve_asset(request_path, asset_entries());
+  // The compressed bytes are read only while decoding, and the page asks for each file once
+  // per load: their pages need not stay in this process.
+  if (const AssetEntry* entry = find_asset(request_path, asset_entries()))
+    release_read_only_pages(entry->data, entry->size);
   return response;
 }
 

@@ -10,7 +10,7 @@ namespace cv::host {
 
 struct AssetResponse {
   int status = 200;          // 200; 404 only when the table lacks even the page; 500 on a corrupt entry
-  std::string_view body;     // decompressed file bytes, kept for the rest of the run
+  std::string body;          // the decompressed file, the caller's to keep or free
   std::string content_type;  // from the served file's extension
 };
 
@@ -18,11 +18,10 @@ struct AssetResponse {
 // every unknown path fall back to the page "/index.html".
 const AssetEntry* find_asset(std::string_view request_path, std::span<const AssetEntry> table);
 
-// Looks the path up and serves the entry decompressed: each entry is decoded on its first
-// request and served from memory afterwards (any thread).
+// Looks the path up and serves the entry decompressed (any thread). Nothing decoded is kept:
+// the page asks for each file once per load, and the compressed table stays in the program.
 AssetResponse serve_asset(std::string_view request_path, std::span<const AssetEntry> table);
-inline AssetResponse serve_asset(std::string_view request_path) {
-  return serve_asset(request_path, asset_entries());
-}
+// The same from the program's own table, whose compressed pages are given back afterwards.
+AssetResponse serve_asset(std::string_view request_path);
 
 }  // namespace cv::host

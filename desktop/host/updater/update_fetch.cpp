@@ -1,6 +1,6 @@
 #include "update_fetch.h"
 
-#include <curl/curl.h>
+#include "curl_library.h"
 
 #include <chrono>
 #include <memory>
@@ -9,14 +9,15 @@
 namespace cv::updater {
 namespace {
 
-void global_init_once() {
+void global_init_once(const CurlLibrary& api) {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [&] { api.global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 using Clock = std::chrono::steady_clock;
 
 struct Transfer {
+  const CurlLibrary* api = nullptr;
   CURL* curl = nullptr;
   const FetchLimits* limits = nullptr;
   const DownloadEvents* events = nullptr;
@@ -28,9 +29,9 @@ struct Transfer {
   long out_of_time_s = 0;  // the bound that ended the request, when one did
 };
 
-long response_code(CURL* curl) {
+long response_code(const CurlLibrary& api, CURL* curl) {
   long code = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+  api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
   return code;
 }
 
@@ -38,7 +39,7 @@ void announce_start(Transfer& t) {
   if (t.started) return;
   t.started = true;
   curl_off_t length = -1;
-  curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  t.api->easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   if (length >= 0) t.content_length = static_cast<std::uint64_t>(length);
   if (!t.events || !t.events->started) return;
   t.events->started(t.content_length);
@@ -47,7 +48,7 @@ void announce_start(Transfer& t) {
 size_t on_data(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t n = size * count;
-  const long code = response_code(t.curl);
+  const long code = response_code(*t.api, t.curl);
   if (code < 200 || code >= 300) return n;  // the body of a redirect or an error: not kept
   if (t.limits->max_bytes && t.body.size() + n > t.limits->max_bytes) {
     t.over_cap = true;
@@ -76,51 +77,53 @@ std::string duration_text(long seconds) {
 
 std::variant<std::vector<std::uint8_t>, std::string> run(const std::string& first_url, const FetchLimits& limits,
                                                           const DownloadEvents* events) {
-  global_init_once();
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+  const CurlLibrary* api = curl_library();
+  if (!api) return std::string("the network library (libcurl) could not be loaded");
+  global_init_once(*api);
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easy_init(), api->easy_cleanup);
   if (!curl) return std::string("the network library could not be initialised");
 
   std::string url = first_url;
   const Clock::time_point began = Clock::now();
   for (int redirects = 0;; ++redirects) {
     if (auto refused = check_address(url, limits.rule)) return *refused;
-    Transfer t{curl.get(), &limits, events, began};
+    Transfer t{api, curl.get(), &limits, events, began};
     char error_buffer[CURL_ERROR_SIZE] = "";
     CURL* c = curl.get();
-    curl_easy_reset(c);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, limits.rule.allow_loopback_http ? "https,http" : "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connect_timeout_s);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, limits.total_timeout_s);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.low_speed_time_s);
-    if (limits.max_bytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Corvane Studio updater");
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    api->easy_reset(c);
+    api->easy_setopt(c, CURLOPT_URL, url.c_str());
+    api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, limits.rule.allow_loopback_http ? "https,http" : "https");
+    api->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    api->easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    api->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.connect_timeout_s);
+    api->easy_setopt(c, CURLOPT_TIMEOUT, limits.total_timeout_s);
+    api->easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
+    api->easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.low_speed_time_s);
+    if (limits.max_bytes) api->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+    api->easy_setopt(c, CURLOPT_USERAGENT, "Corvane Studio updater");
+    api->easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
+    api->easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    api->easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
+    api->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    api->easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    api->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode result = curl_easy_perform(c);
+    const CURLcode result = api->easy_perform(c);
     if (t.over_cap || result == CURLE_FILESIZE_EXCEEDED)
       return "the answer from " + url + " is larger than " + std::to_string(limits.max_bytes) + " bytes";
     if (t.out_of_time_s)
       return "it did not finish within " + duration_text(t.out_of_time_s) +
              " (the connection is too slow); check for updates to try again";
     if (result != CURLE_OK) {
-      const std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(result);
+      const std::string detail = error_buffer[0] ? error_buffer : api->easy_strerror(result);
       return "request to " + url + " failed: " + detail;
     }
-    const long code = response_code(c);
+    const long code = response_code(*api, c);
     if (code >= 300 && code < 400) {
       char* next = nullptr;
-      curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
+      api->easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
       if (!next) return "redirect without a location from " + url;
       if (redirects + 1 > limits.max_redirects) return "too many redirects from " + first_url;
       url = next;

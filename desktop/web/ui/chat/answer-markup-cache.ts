@@ -2,8 +2,10 @@
 // draws its answers again without rendering their Markdown anew (a long answer takes
 // seconds). Bounded by its total size; the least recently used go first.
 
-/** About 8 MB of markup: the dozens of long answers a user goes back and forth between. */
-export const markupCacheChars = 8_000_000;
+/** About 4 MB of markup: a long answer of 60 KB makes about 290,000 characters, so the
+ * dozen long answers a user goes back and forth between, and kept small beside the page's
+ * own memory (a deleted conversation's answers leave it only as newer ones come). */
+export const markupCacheChars = 4_000_000;
 
 const cache = new Map<string, string>();
 let held = 0;
