@@ -7,6 +7,7 @@
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
+import { setTimeout as sleep } from "node:timers/promises";
 import { startDesktop } from "../tests/e2e/app-session.mjs";
 import { startDriver, Session } from "../tests/e2e/webdriver-client.mjs";
 import { startKeyring } from "../tests/e2e/keyring.mjs";
@@ -128,8 +129,15 @@ async function mainScreen(desktop) {
   if (!kept?.ok) throw new Error(`the session did not go into the keyring: ${JSON.stringify(kept)}`);
   await session.execute("localStorage.setItem('cv.baseUrl', arguments[0]);", [service.url]);
   const empty = await sidebarPaints(session, "the sidebar (empty store)");
-  await session.execute("localStorage.setItem('cv.threads.v1', arguments[0]);", [store]);
-  const stored = await session.execute("return localStorage.getItem('cv.threads.v1').length;");
+  // The last empty-store page writes its loaded (empty) list back shortly after it starts,
+  // which can land after the seed: seed again until the list has stayed for 3 s.
+  let stored = 0;
+  for (let attempt = 0; stored !== store.length; attempt++) {
+    if (attempt === 5) throw new Error(`the stored list keeps being replaced (${stored} characters)`);
+    await session.execute("localStorage.setItem('cv.threads.v1', arguments[0]);", [store]);
+    await sleep(3000);
+    stored = await session.execute("return localStorage.getItem('cv.threads.v1').length;");
+  }
   console.log(`  stored list: ${stored.toLocaleString("en-US")} characters (${(stored * 2 / 1048576).toFixed(2)} MiB as UTF-16)`);
   const full = await sidebarPaints(session, "the sidebar");
   stats("navigation start → sidebar drawn, empty store", empty);
