@@ -42,8 +42,10 @@ const AssetEntry* find_asset(std::string_view request_path, std::span<const Asse
   return nullptr;
 }
 
-AssetResponse serve_asset(std::string_view request_path, std::span<const AssetEntry> table) {
-  const AssetEntry* entry = find_asset(request_path, table);
+namespace {
+
+// The found entry decompressed, or the status that says why not.
+AssetResponse serve_entry(const AssetEntry* entry) {
   if (!entry) return {404, {}, "text/plain"};
   AssetResponse response;
   if (!decompress(*entry, response.body)) return {500, {}, "text/plain"};
@@ -51,12 +53,18 @@ AssetResponse serve_asset(std::string_view request_path, std::span<const AssetEn
   return response;
 }
 
+}  // namespace
+
+AssetResponse serve_asset(std::string_view request_path, std::span<const AssetEntry> table) {
+  return serve_entry(find_asset(request_path, table));
+}
+
 AssetResponse serve_asset(std::string_view request_path) {
-  AssetResponse response = serve_asset(request_path, asset_entries());
+  const AssetEntry* entry = find_asset(request_path, asset_entries());
+  AssetResponse response = serve_entry(entry);
   // The compressed bytes are read only while decoding, and the page asks for each file once
   // per load: their pages need not stay in this process.
-  if (const AssetEntry* entry = find_asset(request_path, asset_entries()))
-    release_read_only_pages(entry->data, entry->size);
+  if (entry) release_read_only_pages(entry->data, entry->size);
   return response;
 }
 
