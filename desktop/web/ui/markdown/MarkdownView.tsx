@@ -1,22 +1,33 @@
 // The displayed body of an answer. A streaming answer grows at its end, so the
 // finished top-level blocks render once and stay memoised; each chunk parses
 // and renders only the last block, and a growing code block highlights only
-// itself. Text with definitions or footnotes is rendered whole while it is
-// small. Whatever the text, the parser's work stays linear: what is past the
-// limits shows as plain text.
+// itself, and a growing table parses only its new rows. Text with definitions
+// or footnotes is rendered whole while it is small. Whatever the text, the
+// parser's work stays linear: what is past the limits shows as plain text.
 import { Fragment, memo, useRef } from "react";
 import { BlockSplitter, streamStats } from "./block-split";
 import { renderMarkdown } from "./markdown-elements";
 import { withinMarkdownLimits } from "./markdown-limits";
 import { PlainText } from "./plain-text";
+import { renderTableRows } from "./table-rows";
 
 export interface MarkdownViewProps {
   content: string;
 }
 
-const MarkdownBlock = memo(function MarkdownBlock({ source, offset }: { source: string; offset: number }) {
+interface MarkdownBlockProps {
+  source: string;
+  offset: number;
+  /** True for a whole text, whose definitions and footnotes reach into every block. */
+  whole?: boolean;
+}
+
+const MarkdownBlock = memo(function MarkdownBlock({ source, offset, whole = false }: MarkdownBlockProps) {
   streamStats.blocksRendered += 1;
   if (!withinMarkdownLimits(source)) return <PlainText text={source} offset={offset} />;
+  // A block that is a table parses only the rows it has not seen.
+  const table = whole ? null : renderTableRows(source);
+  if (table) return table;
   streamStats.markdownChars += source.length;
   streamStats.largestMarkdown = Math.max(streamStats.largestMarkdown, source.length);
   return renderMarkdown(source);
@@ -86,7 +97,7 @@ export const MarkdownView = memo(function MarkdownView({ content }: MarkdownView
   if (split.whole) {
     return (
       <div className="markdown">
-        <MarkdownBlock source={content} offset={0} />
+        <MarkdownBlock source={content} offset={0} whole />
       </div>
     );
   }

@@ -25,6 +25,12 @@ const answers: Record<string, string> = {
   rawHtml: "<div>not html</div>\n\ntext <b>bold?</b>\n\n<!-- comment -->",
   footnotes: "A claim.[^1] Another.[^note]\n\n[^1]: The source.\n[^note]: More.\n\nTail.",
   definitions: "See [the site][site] and [other].\n\n[site]: https://example.com \"Title\"\n[other]: http://x.test\n\nEnd.",
+  tableCells:
+    "| a | b | c |\n|:--|:-:|--:|\n| `x\\|y` | *em* **st** | \\| pipe |\n| one |\n| 1 | 2 | 3 | 4 |\nno pipes here\n" +
+    "| [l](https://e.x) ![i](https://e.x/i.png) | ~~s~~ www.x.com | <b>raw</b> &amp; |\n|  |\n\nAfter.",
+  tableEnds:
+    "| a | b |\n|---|---|\n| 1 | 2 |\n> quote\n| 3 |\n# head\n|x|y|\n|-|-|\n|z|w|\n```js\nq\n```\n|p|q|\n|-|-|\n- item\n" +
+    "a | b\n--- | ---\n    indented | row\n***\n| t |\n| - |\n",
   tasksAndStrike: "- [ ] todo\n- [x] done\n\n~~gone~~ and www.example.com and a@b.co",
 };
 

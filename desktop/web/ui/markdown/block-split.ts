@@ -42,7 +42,8 @@ function blockLevelOnly(this: { data: (key: string) => unknown }) {
   extensions.push({ disable: { null: inlineConstructs } });
 }
 
-const blockParser = unified().use(remarkParse).use(remarkGfm).use(blockLevelOnly).freeze();
+/** Parses blocks only: what each line starts or continues, with no inline constructs. */
+export const blockParser = unified().use(remarkParse).use(remarkGfm).use(blockLevelOnly).freeze();
 
 /** Counters the streaming contract tests and the benchmarks read. */
 export const streamStats = {

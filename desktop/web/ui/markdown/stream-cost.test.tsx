@@ -6,6 +6,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, render } from "@testing-library/react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { MarkdownView } from "./MarkdownView";
+import { renderMarkdown } from "./markdown-elements";
 import { resetStreamStats, streamStats } from "./block-split";
 import { markdownCap, shownCap } from "./markdown-limits";
 import { cutPlainSlices, lineCap, noSlices, sliceSize, sliceStats, type PlainSlices } from "./plain-slices";
@@ -59,6 +60,33 @@ describe("the work of a chunk", () => {
     // Each chunk cuts its own characters and at most the slice before them again.
     expect(most(work, "sliced")).toBeLessThanOrEqual(size + 2 * lineCap + 2);
     expect(html).toBe(renderToStaticMarkup(<MarkdownView content={text} />));
+  }, 120_000);
+});
+
+describe("a growing table", () => {
+  const columns = 12;
+  const row = (cell: (c: number) => string) => "|" + Array.from({ length: columns }, (_, c) => ` ${cell(c)} |`).join("") + "\n";
+  const body = (rows: number) => Array.from({ length: rows }, (_, r) => row((c) => (c % 3 ? `*${r}.${c}*` : `\`${r}|\``))).join("");
+  const table = (rows: number) => row((c) => `h${c}`) + row((c) => [":--", ":-:", "--:"][c % 3]) + body(rows);
+
+  it("parses per chunk at most the rows it touches, not the rows before them, also once finished", () => {
+    // Ends with blocks after the table, so that the table is also rendered as a finished block.
+    const text = table(60) + "\nAfter.\n\nMore.\n";
+    expect(text.length).toBeLessThan(blockCapPlus());
+    const rowLength = row((c) => `*59.${c}*`).length;
+    const view = render(<MarkdownView content="" />);
+    const parsed: number[] = [];
+    for (let end = 37; end < text.length + 37; end += 37) {
+      resetStreamStats();
+      view.rerender(<MarkdownView content={text.slice(0, end)} />);
+      parsed.push(streamStats.markdownChars);
+    }
+    // A chunk of 37 characters touches at most two rows; each is parsed under a stand-in
+    // header and the delimiter row, a few row lengths in all.
+    expect(Math.max(...parsed)).toBeLessThanOrEqual(6 * rowLength);
+    // The page is the whole table's render by the Markdown library itself.
+    const whole = render(<div className="markdown">{renderMarkdown(text)}</div>).container.innerHTML;
+    expect(view.container.innerHTML).toBe(whole);
   }, 120_000);
 });
 
