@@ -7,7 +7,8 @@
 //   node bench/markdown_stream.mjs --case all|NAME [--chunks N] [--timeout SECONDS]
 // With --case it streams the answers that make Markdown parsers work superlinearly
 // (desktop/web/bench/pathological-answers.ts) instead, and prints for each the
-// time, the slowest chunk and the browser's PSS with the answer on the page.
+// time, the slowest chunk, the browser's PSS with the answer on the page, and the tasks in
+// which the view rendered the rest of a burst of finished blocks (with the slowest of them).
 import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { extname, join, normalize } from "node:path";
@@ -149,7 +150,8 @@ async function main() {
       );
       console.log(
         `         of which render and commit: first tenth ${f.renderFirstTenthMs.toFixed(3)} ms, last tenth ${f.renderLastTenthMs.toFixed(3)} ms; ` +
-          `slowest chunk ${f.maxChunkMs.toFixed(1)} ms (render ${f.maxRenderMs.toFixed(1)} ms) at ${(100 * f.maxChunkAt).toFixed(0)} % of the answer`,
+          `slowest chunk ${f.maxChunkMs.toFixed(1)} ms (render ${f.maxRenderMs.toFixed(1)} ms) at ${(100 * f.maxChunkAt).toFixed(0)} % of the answer; ` +
+          `paced tasks ${f.pacedTasks} (slowest ${f.maxPacedMs.toFixed(1)} ms)`,
       );
       console.log(
         `         blocks parsed per chunk mean ${f.parsedPerChunk.mean.toFixed(2)} max ${f.parsedPerChunk.max}; ` +
@@ -176,7 +178,7 @@ function caseNames() {
 async function pathologicalCases(display, home) {
   const names = opts.case === "all" ? caseNames() : [opts.case];
   console.log(`  ${opts.chunks === "1" ? "each answer rendered whole" : `each answer in ${opts.chunks} chunks`}; limit ${opts.timeout} s\n`);
-  console.log("  case                          total ms   slowest chunk ms (render; at % of the answer)   PSS MiB (answer on the page)");
+  console.log("  case                          total ms   slowest chunk ms (render; at % of the answer)   PSS MiB (answer on the page)   paced tasks (slowest ms)");
   for (const name of names) {
     const answer = await oneRun(display, home, name);
     const pss = (answer.pss / 1024).toFixed(0);
@@ -185,7 +187,8 @@ async function pathologicalCases(display, home) {
     else {
       const f = answer.figures;
       const where = `(${f.maxRenderMs.toFixed(0)}; ${(100 * f.maxChunkAt).toFixed(0)} %)`;
-      console.log(`  ${name.padEnd(28)}${f.totalMs.toFixed(0).padStart(10)}${f.maxChunkMs.toFixed(0).padStart(19)} ${where.padEnd(28)}   ${pss}`);
+      const paced = `${f.pacedTasks} (${f.maxPacedMs.toFixed(0)})`;
+      console.log(`  ${name.padEnd(28)}${f.totalMs.toFixed(0).padStart(10)}${f.maxChunkMs.toFixed(0).padStart(19)} ${where.padEnd(28)}   ${pss.padEnd(30)} ${paced}`);
     }
   }
 }

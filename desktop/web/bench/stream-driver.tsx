@@ -1,10 +1,12 @@
 // Streams one answer into a MarkdownView chunk by chunk, as the app receives it: each chunk
 // in its own task after the previous frame was drawn. Measures each chunk's render, commit
-// and layout, and the frames in between (a chunk's cost the user sees as a late frame).
+// and layout, and the frames in between (a chunk's cost the user sees as a late frame), and
+// the tasks in which the view renders the rest of a burst of finished blocks.
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { MarkdownView } from "../ui/markdown/MarkdownView";
 import { resetStreamStats, streamStats } from "../ui/markdown/block-split";
+import { pacing } from "../ui/markdown/render-pace";
 import { chunkEnds, streamAnswer } from "./stream-answer";
 
 export interface StreamFigures {
@@ -28,6 +30,9 @@ export interface StreamFigures {
   renderLastTenthMs: number;
   /** The slowest chunk's render and commit. */
   maxRenderMs: number;
+  /** Tasks that rendered the rest of a burst after its chunk, and the slowest of them (with layout). */
+  pacedTasks: number;
+  maxPacedMs: number;
 }
 
 const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
@@ -53,6 +58,24 @@ export async function runStreamBench(
   const parsed: number[] = [];
   const rendered: number[] = [];
   const frames: number[] = [];
+  // The view renders the rest of a burst in tasks of its own: each is timed as a chunk is.
+  const pacedTimes: number[] = [];
+  let open = 0;
+  const schedule = pacing.schedule;
+  pacing.schedule = (run) => {
+    open += 1;
+    const cancel = schedule(() => {
+      open -= 1;
+      const before = performance.now();
+      run();
+      void container.offsetHeight;
+      pacedTimes.push(performance.now() - before);
+    });
+    return () => {
+      open -= 1;
+      cancel();
+    };
+  };
   let lastFrame = await nextFrame();
   const started = performance.now();
   for (const end of ends) {
@@ -63,13 +86,15 @@ export async function runStreamBench(
     await new Promise((resolve) => setTimeout(resolve, 0));
     resetStreamStats();
     const before = performance.now();
-    flushSync(() => root.render(<MarkdownView content={text.slice(0, end)} />));
+    flushSync(() => root.render(<MarkdownView content={text.slice(0, end)} paced />));
     renderTimes.push(performance.now() - before);
     void container.offsetHeight; // layout, where there is one
     times.push(performance.now() - before);
     parsed.push(streamStats.blocksParsed);
     rendered.push(streamStats.blocksRendered);
   }
+  while (open > 0) await nextFrame();
+  pacing.schedule = schedule;
   const totalMs = performance.now() - started;
   if (unmount) root.unmount();
   const tenth = Math.max(1, Math.floor(chunks / 10));
@@ -91,5 +116,7 @@ export async function runStreamBench(
     renderFirstTenthMs: mean(renderTimes.slice(0, tenth)),
     renderLastTenthMs: mean(renderTimes.slice(-tenth)),
     maxRenderMs: Math.max(...renderTimes),
+    pacedTasks: pacedTimes.length,
+    maxPacedMs: Math.max(0, ...pacedTimes),
   };
 }

@@ -50,7 +50,7 @@ function Body({ message, streaming }: { message: ThreadMessage; streaming: boole
   if (message.content !== "") {
     return (
       <>
-        {streaming ? <MarkdownView content={message.content} /> : <StaticAnswer content={message.content} />}
+        {streaming ? <MarkdownView content={message.content} paced /> : <StaticAnswer content={message.content} />}
         {streaming || message.error ? <span className="stream-cursor" aria-hidden="true" /> : null}
       </>
     );

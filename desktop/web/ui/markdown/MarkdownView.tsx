@@ -4,15 +4,19 @@
 // itself, and a growing table parses only its new rows. Text with definitions
 // or footnotes is rendered whole while it is small. Whatever the text, the
 // parser's work stays linear: what is past the limits shows as plain text.
-import { Fragment, memo, useRef } from "react";
+import { Fragment, memo, useLayoutEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { BlockSplitter, streamStats } from "./block-split";
 import { renderMarkdown } from "./markdown-elements";
 import { withinMarkdownLimits } from "./markdown-limits";
 import { PlainText } from "./plain-text";
+import { pacedCount, pacing, type Paced } from "./render-pace";
 import { renderTableRows } from "./table-rows";
 
 export interface MarkdownViewProps {
   content: string;
+  /** Renders a burst of finished blocks over several tasks (for an answer still streaming). */
+  paced?: boolean;
 }
 
 interface MarkdownBlockProps {
@@ -72,28 +76,36 @@ interface Groups {
 
 const endOf = (group: Group | undefined) => (group ? group.offset + group.sources.reduce((sum, source) => sum + source.length, 0) : 0);
 
-/** The finished blocks in groups; full groups are kept from earlier renders, so they stay memoised. */
-function groupsOf(done: readonly string[], known: Groups): Group[] {
+/** The first `count` finished blocks in groups; full groups are kept from earlier renders, so they stay memoised. */
+function groupsOf(done: readonly string[], count: number, known: Groups): Group[] {
   if (known.done !== done) {
     known.done = done;
     known.full = [];
   }
   const full = known.full;
-  while (full.length < Math.floor(done.length / groupSize)) {
+  while (full.length < Math.floor(count / groupSize)) {
     const from = full.length * groupSize;
     full.push({ sources: done.slice(from, from + groupSize), offset: endOf(full[full.length - 1]) });
   }
   const groups = full.slice();
   const from = full.length * groupSize;
-  if (done.length > from) groups.push({ sources: done.slice(from), offset: endOf(full[full.length - 1]) });
+  if (count > from) groups.push({ sources: done.slice(from, count), offset: endOf(full[full.length - 1]) });
   return groups;
 }
 
-export const MarkdownView = memo(function MarkdownView({ content }: MarkdownViewProps) {
+export const MarkdownView = memo(function MarkdownView({ content, paced = false }: MarkdownViewProps) {
   const splitter = useRef<BlockSplitter | null>(null);
   const fullGroups = useRef<Groups>({ done: [], full: [] });
+  const shown = useRef<Paced>({ done: [], count: 0 });
+  const [, setStep] = useState(0);
   splitter.current ??= new BlockSplitter();
   const split = splitter.current.update(content);
+  const count = paced && !split.whole ? pacedCount(split.done, shown.current) : split.done.length;
+  // Until every finished block is on the page, the text after them waits too.
+  const pending = count < split.done.length;
+  useLayoutEffect(() => {
+    if (pending) return pacing.schedule(() => flushSync(() => setStep((step) => step + 1)));
+  });
   if (split.whole) {
     return (
       <div className="markdown">
@@ -101,7 +113,7 @@ export const MarkdownView = memo(function MarkdownView({ content }: MarkdownView
       </div>
     );
   }
-  const groups = groupsOf(split.done, fullGroups.current);
+  const groups = groupsOf(split.done, count, fullGroups.current);
   const offset = endOf(groups[groups.length - 1]);
   const rest = split.plain || split.tail;
   return (
@@ -109,8 +121,12 @@ export const MarkdownView = memo(function MarkdownView({ content }: MarkdownView
       {groups.map((group, index) => (
         <BlockGroup key={index} sources={group.sources} offset={group.offset} first={index === 0} />
       ))}
-      {split.done.length > 0 && (split.tailHasBlock || split.plain) ? "\n" : null}
-      {split.plain ? <PlainText key="plain" text={split.plain} offset={offset} /> : <MarkdownBlock key="tail" source={rest} offset={offset} />}
+      {pending ? null : (
+        <>
+          {split.done.length > 0 && (split.tailHasBlock || split.plain) ? "\n" : null}
+          {split.plain ? <PlainText key="plain" text={split.plain} offset={offset} /> : <MarkdownBlock key="tail" source={rest} offset={offset} />}
+        </>
+      )}
     </div>
   );
 });

@@ -2,15 +2,16 @@
 // A chunk's work is bounded by the chunk and the last block, not by what came before
 // it: the guards count the work (blocks listed, characters cut into plain slices), not
 // time, and compare the end of an answer with its start.
-import { afterEach, describe, expect, it } from "vitest";
-import { cleanup, render } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, render } from "@testing-library/react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { MarkdownView } from "./MarkdownView";
 import { renderMarkdown } from "./markdown-elements";
 import { resetStreamStats, streamStats } from "./block-split";
 import { markdownCap, shownCap } from "./markdown-limits";
 import { cutPlainSlices, lineCap, noSlices, sliceSize, sliceStats, type PlainSlices } from "./plain-slices";
-import { seededRandom } from "../../bench/pathological-answers";
+import { ordinaryAnswer, seededRandom } from "../../bench/pathological-answers";
+import { paceChars } from "./render-pace";
 
 afterEach(cleanup);
 
@@ -87,6 +88,40 @@ describe("a growing table", () => {
     // The page is the whole table's render by the Markdown library itself.
     const whole = render(<div className="markdown">{renderMarkdown(text)}</div>).container.innerHTML;
     expect(view.container.innerHTML).toBe(whole);
+  }, 120_000);
+});
+
+describe("a burst of finished blocks", () => {
+  it("renders over several tasks of a bounded size and settles to the whole render", () => {
+    vi.useFakeTimers();
+    try {
+      const text = ordinaryAnswer(30_000);
+      expect(text.length).toBeLessThan(markdownCap);
+      const largestBlock = 200;
+      // The answer's start arrives at once, then the rest; each arrival and each task after it is a step.
+      const view = render(<MarkdownView content="" paced />);
+      const rendered: number[] = [];
+      const shown: number[] = [];
+      for (const end of [12_000, text.length]) {
+        resetStreamStats();
+        view.rerender(<MarkdownView content={text.slice(0, end)} paced />);
+        for (;;) {
+          rendered.push(streamStats.markdownChars);
+          shown.push(view.container.textContent!.length);
+          if (vi.getTimerCount() === 0) break;
+          resetStreamStats();
+          act(() => vi.runOnlyPendingTimers());
+        }
+      }
+      expect(Math.max(...rendered)).toBeLessThanOrEqual(paceChars + 2 * largestBlock);
+      expect(rendered.length).toBeGreaterThanOrEqual(30_000 / (paceChars + 2 * largestBlock));
+      // Nothing shown goes away while it catches up.
+      expect(shown).toEqual([...shown].sort((a, b) => a - b));
+      const whole = render(<MarkdownView content={text} />).container.innerHTML;
+      expect(view.container.innerHTML).toBe(whole);
+    } finally {
+      vi.useRealTimers();
+    }
   }, 120_000);
 });
 

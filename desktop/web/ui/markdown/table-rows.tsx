@@ -73,16 +73,25 @@ function rowOf(standIn: string, line: string): ReactElement | null {
   return isBodyRow(standIn, line) ? parseToElements(standIn + line, bodyRowElements) : null;
 }
 
-const heads = new Map<string, ReactElement>();
+interface Head {
+  /** The stand-in header row and the real delimiter row, under which the body rows are parsed. */
+  standIn: string;
+  /** The header row's elements. */
+  row: ReactElement;
+}
 
-function headOf(head: string): ReactElement {
-  let element = heads.get(head);
-  if (!element) {
+/** Header and delimiter rows seen lately, with what they give (null when they are not a table's). */
+const heads = new Map<string, Head | null>();
+
+function headOf(head: string, delimiter: string): Head | null {
+  let known = heads.get(head);
+  if (known === undefined) {
     if (heads.size > 64) heads.clear();
-    element = parseToElements(head, headRowElements);
-    heads.set(head, element);
+    const columns = columnsOf(head);
+    known = columns === 0 ? null : { standIn: "|a".repeat(columns) + "|\n" + delimiter + "\n", row: parseToElements(head, headRowElements) };
+    heads.set(head, known);
   }
-  return element;
+  return known;
 }
 
 /**
@@ -94,10 +103,10 @@ export function renderTableRows(source: string): ReactElement | null {
   const headerEnd = source.indexOf("\n");
   const delimiterEnd = headerEnd < 0 ? -1 : source.indexOf("\n", headerEnd + 1);
   if (delimiterEnd < 0) return null;
-  const head = source.slice(0, delimiterEnd);
-  const columns = columnsOf(head);
-  if (columns === 0) return null;
-  const standIn = "|a".repeat(columns) + "|\n" + source.slice(headerEnd + 1, delimiterEnd + 1);
+  if (!delimiterRow.test(source.slice(headerEnd + 1, delimiterEnd))) return null;
+  const head = headOf(source.slice(0, delimiterEnd), source.slice(headerEnd + 1, delimiterEnd));
+  if (!head) return null;
+  const standIn = head.standIn;
   const known = cacheFor(standIn);
   const rows: ReactElement[] = [];
   let at = delimiterEnd + 1;
@@ -121,7 +130,7 @@ export function renderTableRows(source: string): ReactElement | null {
   return (
     <>
       <TableWrap>
-        <thead>{headOf(head)}</thead>
+        <thead>{head.row}</thead>
         {rows.length > 0 ? <tbody>{rows}</tbody> : null}
       </TableWrap>
       {notBlank.test(rest) ? "\n" : null}
@@ -131,3 +140,5 @@ export function renderTableRows(source: string): ReactElement | null {
 }
 
 const notBlank = /[^ \t\r\n]/;
+/** What a delimiter row may hold: most blocks are told apart from a table without a parse. */
+const delimiterRow = /^[ \t\r|:-]*-[ \t\r|:-]*$/;
