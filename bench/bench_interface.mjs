@@ -157,21 +157,27 @@ async function mainScreen(desktop) {
      ${PAINTED}
      (async () => {
        const times = [];
+       const tasks = [];
        for (let i = 0; i < runs; i++) {
          const item = document.querySelectorAll(".thread-item")[i + 1];
          await painted();
          const t0 = performance.now();
          item.click();
+         // React renders a click's update in a microtask queued before this one.
+         await new Promise((r) => queueMicrotask(r));
+         tasks.push(performance.now() - t0);
          await painted();
          if (document.querySelectorAll(".chat-column .message").length !== 100) throw new Error("not opened");
          times.push(performance.now() - t0);
        }
-       done(times);
+       done({ times, tasks });
      })().catch((e) => done(String(e)));`,
     [RUNS],
   );
-  if (!Array.isArray(opens)) throw new Error(`opening a conversation: ${opens}`);
-  stats("open a 100-message conversation: click → painted (goal 100 ms)", opens);
+  if (typeof opens === "string") throw new Error(`opening a conversation: ${opens}`);
+  stats("open a 100-message conversation: click → painted (goal 100 ms)", opens.times);
+  // The click's own task: the conversation rendered and committed, its answers in view built.
+  stats("  of which the click's task (render, commit, answers in view)", opens.tasks);
 
   // Typed three queries, with the field not focused (the value set from the script) and
   // focused as when the user types; then the floor: the same change in a bare focused text
@@ -265,7 +271,7 @@ async function largeAnswerOpen() {
     await send("Write it all");
     await waitInPage(
       `const body = document.querySelector(".message.assistant:last-of-type .message-body .markdown");
-       return document.querySelector(".send-btn.stop") === null && body && body.querySelector("h2") !== null;`,
+       return document.querySelector(".send-btn.stop") === null && body && body.querySelector(".markdown-cut") !== null;`,
       "the answer of 10 MB",
       600_000,
     );
@@ -296,12 +302,14 @@ async function largeAnswerOpen() {
          await new Promise((r) => setTimeout(r, 20));
          const t0 = performance.now();
          large.click();
+         await new Promise((r) => queueMicrotask(r));
+         const task = performance.now() - t0;
          await painted();
          const open = performance.now() - t0;
-         if (!document.querySelector(".chat-column .message.assistant .markdown h2")) throw new Error("not opened");
+         if (!document.querySelector(".chat-column .message.assistant .markdown-cut")) throw new Error("not opened");
          await new Promise((r) => setTimeout(r, 1000));
          ticking = false;
-         figures.push({ open, longest });
+         figures.push({ open, task, longest });
        }
        done(figures);
      })().catch((e) => done(String(e)));`,
@@ -309,7 +317,8 @@ async function largeAnswerOpen() {
   );
   if (!Array.isArray(runs)) throw new Error(`opening the conversation: ${runs}`);
   stats("open the 10 MB answer's conversation: click → painted", runs.map((r) => r.open));
-  stats("longest task from the click to 1 s later", runs.map((r) => r.longest));
+  stats("  of which the click's task", runs.map((r) => r.task));
+    stats("longest task from the click to 1 s later", runs.map((r) => r.longest));
   } finally {
     await desktop.stop();
   }
