@@ -22,15 +22,16 @@ export interface MarkdownViewProps {
 interface MarkdownBlockProps {
   source: string;
   offset: number;
-  /** True for a whole text, whose definitions and footnotes reach into every block. */
-  whole?: boolean;
+  /** How the text stands: the last block (it may still grow), a finished one, or a whole text. */
+  part: "last" | "finished" | "whole";
 }
 
-const MarkdownBlock = memo(function MarkdownBlock({ source, offset, whole = false }: MarkdownBlockProps) {
+const MarkdownBlock = memo(function MarkdownBlock({ source, offset, part }: MarkdownBlockProps) {
   streamStats.blocksRendered += 1;
   if (!withinMarkdownLimits(source)) return <PlainText text={source} offset={offset} />;
-  // A block that is a table parses only the rows it has not seen.
-  const table = whole ? null : renderTableRows(source);
+  // A growing table parses only the rows it has not seen, and once finished reuses them.
+  // A whole text's definitions and footnotes reach into every block, so it renders at once.
+  const table = part === "whole" ? null : renderTableRows(source, part === "finished");
   if (table) return table;
   streamStats.markdownChars += source.length;
   streamStats.largestMarkdown = Math.max(streamStats.largestMarkdown, source.length);
@@ -57,7 +58,7 @@ const BlockGroup = memo(function BlockGroup({ sources, offset, first }: BlockGro
     return (
       <Fragment key={index}>
         {index > 0 || !first ? "\n" : null}
-        <MarkdownBlock source={source} offset={blockOffset} />
+        <MarkdownBlock source={source} offset={blockOffset} part="finished" />
       </Fragment>
     );
   });
@@ -109,7 +110,7 @@ export const MarkdownView = memo(function MarkdownView({ content, paced = false 
   if (split.whole) {
     return (
       <div className="markdown">
-        <MarkdownBlock source={content} offset={0} whole />
+        <MarkdownBlock source={content} offset={0} part="whole" />
       </div>
     );
   }
@@ -124,7 +125,7 @@ export const MarkdownView = memo(function MarkdownView({ content, paced = false 
       {pending ? null : (
         <>
           {split.done.length > 0 && (split.tailHasBlock || split.plain) ? "\n" : null}
-          {split.plain ? <PlainText key="plain" text={split.plain} offset={offset} /> : <MarkdownBlock key="tail" source={rest} offset={offset} />}
+          {split.plain ? <PlainText key="plain" text={split.plain} offset={offset} /> : <MarkdownBlock key="tail" source={rest} offset={offset} part="last" />}
         </>
       )}
     </div>

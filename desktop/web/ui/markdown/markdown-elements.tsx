@@ -103,10 +103,13 @@ function asWritten(tree: HastRoot): void {
   });
 }
 
-/** One self-contained piece of Markdown (a whole answer, or one top-level block of it). */
-export function renderMarkdown(source: string): ReactElement {
+/**
+ * One self-contained piece of Markdown (a whole answer, or one top-level block of it);
+ * `components` replaces the element map (the table renderer takes single rows so).
+ */
+export function renderMarkdown(source: string, components: Components = markdownElements): ReactElement {
   const file = new VFile(source);
   const tree = processor.runSync(processor.parse(file), file) as HastRoot;
   asWritten(tree);
-  return toJsxRuntime(tree, { Fragment, components: markdownElements, ignoreInvalidStyle: true, jsx, jsxs, passKeys: true, passNode: true });
+  return toJsxRuntime(tree, { Fragment, components, ignoreInvalidStyle: true, jsx, jsxs, passKeys: true, passNode: true });
 }

@@ -6,11 +6,11 @@
 // a finished block, reuse them. The result is the whole table's render, element for
 // element; text after the table (a blank line, the next block's first partial line)
 // renders on its own, as it does after the table in the whole text.
-import Markdown, { type Components } from "react-markdown";
+import type { Components } from "react-markdown";
 import { Fragment, type ReactElement, type ReactNode } from "react";
 import { blockCap } from "./markdown-limits";
 import { blockParser, streamStats } from "./block-split";
-import { keepAddress, markdownElements, remarkPlugins, renderMarkdown } from "./markdown-elements";
+import { markdownElements, renderMarkdown } from "./markdown-elements";
 
 function Children({ children }: { children?: ReactNode }) {
   return <>{children}</>;
@@ -29,7 +29,7 @@ const TableWrap = markdownElements.table!;
 function parseToElements(source: string, components: Components): ReactElement {
   streamStats.markdownChars += source.length;
   streamStats.largestMarkdown = Math.max(streamStats.largestMarkdown, source.length);
-  return Markdown({ children: source, remarkPlugins, components, urlTransform: keepAddress });
+  return renderMarkdown(source, components);
 }
 
 /** The number of columns when `head` (a header and a delimiter row) is a table on its own, else 0. */
@@ -97,14 +97,17 @@ function headOf(head: string, delimiter: string): Head | null {
 /**
  * The table at the start of `source` rendered row by row, then whatever follows it, or
  * null when `source` does not start with a table whose header and delimiter rows are
- * complete lines.
+ * complete lines. With `seenOnly`, also null unless every row was parsed before: a
+ * table rendered at once is cheaper parsed whole.
  */
-export function renderTableRows(source: string): ReactElement | null {
+export function renderTableRows(source: string, seenOnly = false): ReactElement | null {
   const headerEnd = source.indexOf("\n");
   const delimiterEnd = headerEnd < 0 ? -1 : source.indexOf("\n", headerEnd + 1);
   if (delimiterEnd < 0) return null;
   if (!delimiterRow.test(source.slice(headerEnd + 1, delimiterEnd))) return null;
-  const head = headOf(source.slice(0, delimiterEnd), source.slice(headerEnd + 1, delimiterEnd));
+  const headSource = source.slice(0, delimiterEnd);
+  if (seenOnly && !heads.get(headSource)) return null;
+  const head = headOf(headSource, source.slice(headerEnd + 1, delimiterEnd));
   if (!head) return null;
   const standIn = head.standIn;
   const known = cacheFor(standIn);
@@ -114,8 +117,11 @@ export function renderTableRows(source: string): ReactElement | null {
     const newline = source.indexOf("\n", at);
     const complete = newline >= 0;
     const line = source.slice(at, complete ? newline : source.length);
+    // A blank line ends the table.
+    if (!notBlank.test(line)) break;
     let row: ReactElement | null | undefined = complete ? known.rows.get(line) : undefined;
     if (row === undefined) {
+      if (seenOnly) return null;
       row = rowOf(standIn, line);
       if (complete) {
         known.rows.set(line, row);
