@@ -15,7 +15,7 @@
 import { unified } from "unified";
 import remarkParse from "remark-parse";
 import remarkGfm from "remark-gfm";
-import { blockCap, firstTooDeepLine, markdownCap, wholeCap } from "./markdown-limits";
+import { blockCap, firstTooDeepLine, markdownCap, tableCellCap, wholeCap } from "./markdown-limits";
 
 const inlineConstructs = [
   "attention",
@@ -69,6 +69,55 @@ export function resetStreamStats(): void {
   streamStats.charsParsed = 0;
   streamStats.markdownChars = 0;
   streamStats.largestMarkdown = 0;
+}
+
+/** A parse counted in the stats. */
+function parseBlocks(text: string) {
+  streamStats.charsParsed += text.length;
+  return blockParser.parse(text).children;
+}
+
+/** What a delimiter row may hold: most blocks are told apart from a table without a parse. */
+const delimiterRow = /^[ \t\r|:-]*-[ \t\r|:-]*$/;
+const tableStandIns = new Map<string, TableStandIn | null>();
+const delimiterCell = { left: ":-", center: ":-:", right: "-:" };
+
+export interface TableStandIn {
+  /**
+   * A header row of as many cells as the table's and the shortest delimiter row with its
+   * alignment: a line is a body row after them exactly when it is one in the table, and
+   * parses to the same row.
+   */
+  text: string;
+  columns: number;
+}
+
+/** The stand-in for the table whose header and delimiter rows are `head` (without the line break after it), or null when they make none. */
+export function tableStandIn(head: string): TableStandIn | null {
+  const delimiterStart = head.indexOf("\n") + 1;
+  if (delimiterStart === 0 || !delimiterRow.test(head.slice(delimiterStart))) return null;
+  let standIn = tableStandIns.get(head);
+  if (standIn === undefined) {
+    if (tableStandIns.size > 64) tableStandIns.clear();
+    const blocks = parseBlocks(head);
+    const table = blocks[0];
+    standIn = null;
+    if (blocks.length === 1 && table.type === "table") {
+      const align = table.align ?? [];
+      const text = "|a".repeat(align.length) + "|\n|" + align.map((side) => (side ? delimiterCell[side] : "-")).join("|") + "|\n";
+      standIn = { text, columns: align.length };
+    }
+    tableStandIns.set(head, standIn);
+  }
+  return standIn;
+}
+
+/** True when `line` continues the table that `standIn` stands for, rather than ending it. */
+export function isTableRow(standIn: TableStandIn, line: string): boolean {
+  if (!notBlank.test(line)) return false;
+  const blocks = parseBlocks(standIn.text + line);
+  const table = blocks[0];
+  return blocks.length === 1 && table.type === "table" && table.children.length === 2;
 }
 
 // "]:" may end a definition's label, "[^" opens a footnote reference or definition.
@@ -138,6 +187,8 @@ export class BlockSplitter {
   private mayNeedWhole = false;
   /** The end of the last complete line. */
   private completeEnd = 0;
+  /** The table the tail starts with: its rows are checked line by line, each once, rather than parsed again per chunk. */
+  private table: { start: number; standIn: TableStandIn | null; rows: number; rowsEnd: number; ended: boolean } | null = null;
 
   update(content: string): BlockSplit {
     if (content !== this.source) this.advance(content);
@@ -158,6 +209,7 @@ export class BlockSplitter {
       this.plainFrom = null;
       this.mayNeedWhole = false;
       this.completeEnd = 0;
+      this.table = null;
     }
     // Look at the new text with one character before it, so a marker cut between chunks is seen.
     if (!this.mayNeedWhole) this.mayNeedWhole = needsWholeText.test(content.slice(Math.max(0, this.source.length - 1)));
@@ -183,7 +235,15 @@ export class BlockSplitter {
         this.plainFrom ??= this.tailStart;
         return;
       }
-      const starts = blockStarts(window);
+      // A table's rows end at the first line that is not one; only the text from there is parsed.
+      const rowsEnd = this.tableRowsEnd(content, windowEnd) - this.tailStart;
+      if (rowsEnd >= 0 && this.table!.rows * this.table!.standIn!.columns > tableCellCap) {
+        // A table of too many cells: plain text from it on, as a block too large.
+        this.plainFrom = this.tailStart;
+        return;
+      }
+      const starts =
+        rowsEnd < 0 ? blockStarts(window) : [0, ...(rowsEnd < window.length ? blockStarts(window.slice(rowsEnd)).map((start) => start + rowsEnd) : [])];
       if (starts.length < 2) {
         // A full window that is still one block: too large to render as Markdown.
         if (windowEnd < completeEnd) this.plainFrom = this.tailStart;
@@ -192,6 +252,30 @@ export class BlockSplitter {
       this.finish(window, starts);
       if (windowEnd === completeEnd) return;
     }
+  }
+
+  /**
+   * Where the rows of the table that starts the tail end, up to `windowEnd` (a line's
+   * end), or -1 when the tail does not start with a table.
+   */
+  private tableRowsEnd(content: string, windowEnd: number): number {
+    if (this.table?.start !== this.tailStart) {
+      const headerEnd = content.indexOf("\n", this.tailStart);
+      const delimiterEnd = headerEnd < 0 || headerEnd + 1 >= windowEnd ? -1 : content.indexOf("\n", headerEnd + 1);
+      if (delimiterEnd < 0 || delimiterEnd >= windowEnd) return -1;
+      const standIn = tableStandIn(content.slice(this.tailStart, delimiterEnd));
+      this.table = { start: this.tailStart, standIn, rows: 1, rowsEnd: delimiterEnd + 1, ended: false };
+    }
+    const table = this.table;
+    if (table.standIn === null) return -1;
+    while (!table.ended && table.rowsEnd < windowEnd) {
+      const newline = content.indexOf("\n", table.rowsEnd);
+      if (isTableRow(table.standIn, content.slice(table.rowsEnd, newline))) {
+        table.rowsEnd = newline + 1;
+        table.rows += 1;
+      } else table.ended = true;
+    }
+    return table.rowsEnd;
   }
 
   /** Finishes every block of `window` but the last, which becomes the tail. */

@@ -7,7 +7,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, render } from "@testing-library/react";
 import { MarkdownView } from "./MarkdownView";
 import { resetStreamStats, streamStats } from "./block-split";
-import { blockCap, depthCap, markdownCap, runCap, shownCap, withinMarkdownLimits } from "./markdown-limits";
+import { blockCap, depthCap, markdownCap, runCap, shownCap, tableCellCap, withinMarkdownLimits } from "./markdown-limits";
 import { pathologicalAnswers, randomPathological, seededRandom } from "../../bench/pathological-answers";
 
 afterEach(cleanup);
@@ -120,6 +120,26 @@ describe("markdown limits", () => {
     const root = render(<MarkdownView content={text} />).container.querySelector(".markdown")!;
     expect(root.querySelector(".markdown-plain") === null).toBe(formatted);
     if (!formatted) expect(root.textContent).toBe(text);
+  });
+
+  const tableOf = (rows: number, columns: number) =>
+    Array.from({ length: rows + 2 }, (_, r) => "|" + ` ${r === 1 ? "-" : r} |`.repeat(columns)).join("\n") + "\n\nAfter.\n";
+
+  it.each([
+    ["an ordinary table", tableOf(50, 10), true],
+    ["a table at the cell limit", tableOf(tableCellCap / 25 - 1, 25), true],
+    ["a table of many short cells", tableOf(100, 30), false],
+    ["a wide table", tableOf(9, 300), false],
+  ])("%s: a table while within the cell limit, else plain text, whole and streamed", (_name, text, formatted) => {
+    expect(text.length).toBeLessThan(blockCap);
+    const whole = renderIn(text, 1);
+    const streamed = renderIn(text, 40);
+    expect(streamed.html).toBe(whole.html);
+    const box = document.createElement("div");
+    box.innerHTML = whole.html;
+    expect(box.querySelector("table") !== null).toBe(formatted);
+    expect(box.querySelector(".markdown-plain") !== null).toBe(!formatted);
+    expect(box.querySelector("p")?.textContent ?? box.textContent).toContain("After.");
   });
 
   it("only the block past the limits is plain: the blocks around it keep their form", () => {

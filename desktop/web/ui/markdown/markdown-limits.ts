@@ -13,6 +13,9 @@ export const wholeCap = 16 * 1024;
 /** Plain text past this offset of an answer is left out (the Copy action still copies it). */
 export const shownCap = 1024 * 1024;
 
+/** Cells of one table (its rows times its columns): a table's parse and page grow faster than its text. */
+export const tableCellCap = 2500;
+
 /** Nested containers (quotes and list items) on one line. */
 export const depthCap = 16;
 /** One run of emphasis or bracket characters. */

@@ -76,15 +76,18 @@ describe("a growing table", () => {
     expect(text.length).toBeLessThan(blockCapPlus());
     const rowLength = row((c) => `*59.${c}*`).length;
     const view = render(<MarkdownView content="" />);
-    const parsed: number[] = [];
+    const rendered: number[] = [];
+    const split: number[] = [];
     for (let end = 37; end < text.length + 37; end += 37) {
       resetStreamStats();
       view.rerender(<MarkdownView content={text.slice(0, end)} />);
-      parsed.push(streamStats.markdownChars);
+      rendered.push(streamStats.markdownChars);
+      split.push(streamStats.charsParsed);
     }
-    // A chunk of 37 characters touches at most two rows; each is parsed under a stand-in
-    // header and the delimiter row, a few row lengths in all.
-    expect(Math.max(...parsed)).toBeLessThanOrEqual(6 * rowLength);
+    // A chunk of 37 characters touches at most two rows: those are rendered, and the
+    // splitter checks each new line once (under a stand-in header and delimiter row).
+    expect(Math.max(...rendered)).toBeLessThanOrEqual(6 * rowLength);
+    expect(Math.max(...split)).toBeLessThanOrEqual(12 * rowLength);
     // The page is the whole table's render by the Markdown library itself.
     const whole = render(<div className="markdown">{renderMarkdown(text)}</div>).container.innerHTML;
     expect(view.container.innerHTML).toBe(whole);

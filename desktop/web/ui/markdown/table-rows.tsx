@@ -9,7 +9,7 @@
 import type { Components } from "react-markdown";
 import { Fragment, type ReactElement, type ReactNode } from "react";
 import { blockCap } from "./markdown-limits";
-import { blockParser, streamStats } from "./block-split";
+import { isTableRow, streamStats, tableStandIn, type TableStandIn } from "./block-split";
 import { markdownElements, renderMarkdown } from "./markdown-elements";
 
 function Children({ children }: { children?: ReactNode }) {
@@ -26,33 +26,15 @@ const bodyRowElements: Components = { ...markdownElements, table: Children, thea
 const headRowElements: Components = { ...markdownElements, table: Children, thead: Children };
 const TableWrap = markdownElements.table!;
 
-function parseToElements(source: string, components: Components): ReactElement {
-  streamStats.markdownChars += source.length;
-  streamStats.largestMarkdown = Math.max(streamStats.largestMarkdown, source.length);
+/** Counts the answer's own characters, `shown`; the stand-in rows cost a bounded amount per cell. */
+function parseToElements(source: string, components: Components, shown: number): ReactElement {
+  streamStats.markdownChars += shown;
+  streamStats.largestMarkdown = Math.max(streamStats.largestMarkdown, shown);
   return renderMarkdown(source, components);
 }
 
-/** The number of columns when `head` (a header and a delimiter row) is a table on its own, else 0. */
-function blocksOf(text: string) {
-  streamStats.charsParsed += text.length;
-  return blockParser.parse(text).children;
-}
-
-function columnsOf(head: string): number {
-  const blocks = blocksOf(head);
-  const table = blocks[0];
-  return blocks.length === 1 && table.type === "table" ? table.align?.length ?? 0 : 0;
-}
-
-/** True when `line` continues a table whose first rows are `standIn`, rather than ending it. */
-function isBodyRow(standIn: string, line: string): boolean {
-  const blocks = blocksOf(standIn + line);
-  const table = blocks[0];
-  return blocks.length === 1 && table.type === "table" && table.children.length === 2;
-}
-
 interface RowCache {
-  /** The stand-in header and the real delimiter row the rows were parsed under. */
+  /** The stand-in rows the rows were parsed under. */
   standIn: string;
   chars: number;
   /** Complete lines: the row's elements, or null for a line that is not a row. */
@@ -69,48 +51,38 @@ function cacheFor(standIn: string): RowCache {
   return cache;
 }
 
-function rowOf(standIn: string, line: string): ReactElement | null {
-  return isBodyRow(standIn, line) ? parseToElements(standIn + line, bodyRowElements) : null;
+function rowOf(standIn: TableStandIn, line: string): ReactElement | null {
+  return isTableRow(standIn, line) ? parseToElements(standIn.text + line, bodyRowElements, line.length) : null;
 }
 
-interface Head {
-  /** The stand-in header row and the real delimiter row, under which the body rows are parsed. */
-  standIn: string;
-  /** The header row's elements. */
-  row: ReactElement;
-}
+/** Header rows seen lately, by their header and delimiter rows. */
+const headRows = new Map<string, ReactElement>();
 
-/** Header and delimiter rows seen lately, with what they give (null when they are not a table's). */
-const heads = new Map<string, Head | null>();
-
-function headOf(head: string, delimiter: string): Head | null {
-  let known = heads.get(head);
-  if (known === undefined) {
-    if (heads.size > 64) heads.clear();
-    const columns = columnsOf(head);
-    known = columns === 0 ? null : { standIn: "|a".repeat(columns) + "|\n" + delimiter + "\n", row: parseToElements(head, headRowElements) };
-    heads.set(head, known);
+function headRowOf(head: string): ReactElement {
+  let row = headRows.get(head);
+  if (!row) {
+    if (headRows.size > 64) headRows.clear();
+    row = parseToElements(head, headRowElements, head.length);
+    headRows.set(head, row);
   }
-  return known;
+  return row;
 }
 
 /**
  * The table at the start of `source` rendered row by row, then whatever follows it, or
  * null when `source` does not start with a table whose header and delimiter rows are
- * complete lines. With `seenOnly`, also null unless every row was parsed before: a
+ * complete lines. With `seenOnly`, also null unless the table was seen as it grew: a
  * table rendered at once is cheaper parsed whole.
  */
 export function renderTableRows(source: string, seenOnly = false): ReactElement | null {
   const headerEnd = source.indexOf("\n");
   const delimiterEnd = headerEnd < 0 ? -1 : source.indexOf("\n", headerEnd + 1);
   if (delimiterEnd < 0) return null;
-  if (!delimiterRow.test(source.slice(headerEnd + 1, delimiterEnd))) return null;
-  const headSource = source.slice(0, delimiterEnd);
-  if (seenOnly && !heads.get(headSource)) return null;
-  const head = headOf(headSource, source.slice(headerEnd + 1, delimiterEnd));
-  if (!head) return null;
-  const standIn = head.standIn;
-  const known = cacheFor(standIn);
+  const head = source.slice(0, delimiterEnd);
+  if (seenOnly && !headRows.has(head)) return null;
+  const standIn = tableStandIn(head);
+  if (standIn === null) return null;
+  const known = cacheFor(standIn.text);
   const rows: ReactElement[] = [];
   let at = delimiterEnd + 1;
   while (at < source.length) {
@@ -121,7 +93,6 @@ export function renderTableRows(source: string, seenOnly = false): ReactElement 
     if (!notBlank.test(line)) break;
     let row: ReactElement | null | undefined = complete ? known.rows.get(line) : undefined;
     if (row === undefined) {
-      if (seenOnly) return null;
       row = rowOf(standIn, line);
       if (complete) {
         known.rows.set(line, row);
@@ -136,7 +107,7 @@ export function renderTableRows(source: string, seenOnly = false): ReactElement 
   return (
     <>
       <TableWrap>
-        <thead>{head.row}</thead>
+        <thead>{headRowOf(head)}</thead>
         {rows.length > 0 ? <tbody>{rows}</tbody> : null}
       </TableWrap>
       {notBlank.test(rest) ? "\n" : null}
@@ -146,5 +117,3 @@ export function renderTableRows(source: string, seenOnly = false): ReactElement 
 }
 
 const notBlank = /[^ \t\r\n]/;
-/** What a delimiter row may hold: most blocks are told apart from a table without a parse. */
-const delimiterRow = /^[ \t\r|:-]*-[ \t\r|:-]*$/;
