@@ -11,11 +11,14 @@
 // parse (no inline constructs, so nothing in it backtracks) over windows of at
 // most `blockCap` characters, and the text from a block that is larger than that,
 // that starts past `markdownCap` or that holds a line nested too deep to parse
-// cheaply, is shown as plain text.
+// cheaply, is shown as plain text. A table's parse grows faster than its text, so a
+// table that starts the last block is not parsed again per chunk: each new line is
+// checked once for being a row, and a table of more than `tableCellCap` cells or
+// `tableColumnCap` columns is plain text too.
 import { unified } from "unified";
 import remarkParse from "remark-parse";
 import remarkGfm from "remark-gfm";
-import { blockCap, firstTooDeepLine, markdownCap, tableCellCap, wholeCap } from "./markdown-limits";
+import { blockCap, firstTooDeepLine, markdownCap, tableCellCap, tableColumnCap, wholeCap } from "./markdown-limits";
 
 const inlineConstructs = [
   "attention",
@@ -237,8 +240,9 @@ export class BlockSplitter {
       }
       // A table's rows end at the first line that is not one; only the text from there is parsed.
       const rowsEnd = this.tableRowsEnd(content, windowEnd) - this.tailStart;
-      if (rowsEnd >= 0 && this.table!.rows * this.table!.standIn!.columns > tableCellCap) {
-        // A table of too many cells: plain text from it on, as a block too large.
+      const table = rowsEnd >= 0 ? this.table : null;
+      if (table && (table.standIn!.columns > tableColumnCap || table.rows * table.standIn!.columns > tableCellCap)) {
+        // A table of too many cells or columns: plain text from it on, as a block too large.
         this.plainFrom = this.tailStart;
         return;
       }

@@ -7,7 +7,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { cleanup, render } from "@testing-library/react";
 import { MarkdownView } from "./MarkdownView";
 import { resetStreamStats, streamStats } from "./block-split";
-import { blockCap, depthCap, markdownCap, runCap, shownCap, tableCellCap, withinMarkdownLimits } from "./markdown-limits";
+import { blockCap, depthCap, markdownCap, runCap, shownCap, tableCellCap, tableColumnCap, withinMarkdownLimits } from "./markdown-limits";
 import { pathologicalAnswers, randomPathological, seededRandom } from "../../bench/pathological-answers";
 
 afterEach(cleanup);
@@ -129,8 +129,10 @@ describe("markdown limits", () => {
     ["an ordinary table", tableOf(50, 10), true],
     ["a table at the cell limit", tableOf(tableCellCap / 25 - 1, 25), true],
     ["a table of many short cells", tableOf(100, 30), false],
+    ["a table at the column limit", tableOf(30, tableColumnCap), true],
     ["a wide table", tableOf(9, 300), false],
-  ])("%s: a table while within the cell limit, else plain text, whole and streamed", (_name, text, formatted) => {
+    ["a table of one row past the column limit", tableOf(1, tableColumnCap + 1), false],
+  ])("%s: a table while within the cell and column limits, else plain text, whole and streamed", (_name, text, formatted) => {
     expect(text.length).toBeLessThan(blockCap);
     const whole = renderIn(text, 1);
     const streamed = renderIn(text, 40);

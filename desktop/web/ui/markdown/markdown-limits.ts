@@ -15,6 +15,8 @@ export const shownCap = 1024 * 1024;
 
 /** Cells of one table (its rows times its columns): a table's parse and page grow faster than its text. */
 export const tableCellCap = 2500;
+/** Columns of one table: a growing row is parsed again per chunk, with the table's header. */
+export const tableColumnCap = 64;
 
 /** Nested containers (quotes and list items) on one line. */
 export const depthCap = 16;

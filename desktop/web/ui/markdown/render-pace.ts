@@ -4,7 +4,7 @@
 // so that no task holds the window long; the page catches up within a few frames.
 
 /** Characters of finished blocks a task renders for the first time (at least one block). */
-export const paceChars = 2 * 1024;
+export const paceChars = 1024;
 
 /**
  * Runs the next part in a task of its own and returns how to cancel it. The bench

@@ -1,9 +1,9 @@
 // A top-level GitHub table rendered row by row, so that a growing table parses only
 // the row still growing. A body row's elements depend only on the row's own text and
-// on the delimiter row (which fixes the columns and their alignment), so each row is
-// parsed under the real delimiter row with a stand-in header of as many cells, and its
-// elements are kept: a later chunk, and the same table once finished and rendered as
-// a finished block, reuse them. The result is the whole table's render, element for
+// on the table's columns and their alignment, so each row is parsed under stand-in
+// header and delimiter rows of the same columns (see `tableStandIn`), and its elements
+// are kept: a later chunk, and the same table once finished and rendered as a finished
+// block, reuse them. The result is the whole table's render, element for
 // element; text after the table (a blank line, the next block's first partial line)
 // renders on its own, as it does after the table in the whole text.
 import type { Components } from "react-markdown";
