@@ -3,7 +3,8 @@
 // bare WebKitGTK program serving the same bundle, both through WebKitWebDriver), and the main screen with 120 stored
 // conversations of 100 messages each (first paint of the sidebar, search time per keystroke).
 // Prints numbers only; it asserts nothing.
-//   node bench/bench_interface.mjs [--runs N] [--store-only]
+//   node bench/bench_interface.mjs [--runs N] [--store-only] [--large-answer]
+// With --large-answer it only stores a conversation whose answer is 10 MB and opens it.
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
@@ -14,9 +15,14 @@ import { startKeyring } from "../tests/e2e/keyring.mjs";
 import { BARE_BIN, buildBenchNatives } from "./bench-native.mjs";
 import { waitFor } from "../tests/e2e/process-utils.mjs";
 import { startFakeService } from "../tests/fake-service/index.js";
+import { startSignedIn } from "../tests/e2e/signed-in-app.mjs";
 
 const { values: opts } = parseArgs({
-  options: { runs: { type: "string", default: "5" }, "store-only": { type: "boolean", default: false } },
+  options: {
+    runs: { type: "string", default: "5" },
+    "store-only": { type: "boolean", default: false },
+    "large-answer": { type: "boolean", default: false },
+  },
 });
 const RUNS = Number(opts.runs);
 const DIST = new URL("../desktop/web/dist/", import.meta.url).pathname;
@@ -151,21 +157,27 @@ async function mainScreen(desktop) {
      ${PAINTED}
      (async () => {
        const times = [];
+       const tasks = [];
        for (let i = 0; i < runs; i++) {
          const item = document.querySelectorAll(".thread-item")[i + 1];
          await painted();
          const t0 = performance.now();
          item.click();
+         // React renders a click's update in a microtask queued before this one.
+         await new Promise((r) => queueMicrotask(r));
+         tasks.push(performance.now() - t0);
          await painted();
          if (document.querySelectorAll(".chat-column .message").length !== 100) throw new Error("not opened");
          times.push(performance.now() - t0);
        }
-       done(times);
+       done({ times, tasks });
      })().catch((e) => done(String(e)));`,
     [RUNS],
   );
-  if (!Array.isArray(opens)) throw new Error(`opening a conversation: ${opens}`);
-  stats("open a 100-message conversation: click → painted (goal 100 ms)", opens);
+  if (typeof opens === "string") throw new Error(`opening a conversation: ${opens}`);
+  stats("open a 100-message conversation: click → painted (goal 100 ms)", opens.times);
+  // The click's own task: the conversation rendered and committed, its answers in view built.
+  stats("  of which the click's task (render, commit, answers in view)", opens.tasks);
 
   // Typed three queries, with the field not focused (the value set from the script) and
   // focused as when the user types; then the floor: the same change in a bare focused text
@@ -217,7 +229,106 @@ async function mainScreen(desktop) {
   await service.close();
 }
 
+// The "answer of 10 MB" of the pathological-answer table (desktop/web/bench/pathological-answers.ts).
+function ordinaryAnswer(bytes) {
+  const section = (i) =>
+    `## Step ${i}\n\nThe module **${i}** reads its input, _checks_ every field and writes \`code\` and a [link](https://example.com/${i}).\n\n` +
+    `- first point\n- second point\n  - nested\n\n| a | b |\n|---|---|\n| ${i} | ${i * 2} |\n\n\`\`\`js\nconst v${i} = ${i};\n\`\`\`\n\n`;
+  const parts = [];
+  let length = 0;
+  for (let i = 0; length < bytes; i += 1) {
+    const part = section(i);
+    parts.push(part);
+    length += part.length;
+  }
+  return parts.join("").slice(0, bytes);
+}
+
+// Opening a conversation whose answer is 10 MB (too large for web storage, so it is the
+// answer just received, opened again from another conversation), from the click on it in the
+// sidebar to the painted frame; and the longest task from the click until a second later,
+// seen as the longest gap between the turns of a timer loop (WebKit has no
+// long-task observer).
+async function largeAnswerOpen() {
+  console.log("Opening a conversation with an answer of 10 MB (product rendering)");
+  const now = Date.now();
+  const short = {
+    id: "short", title: "A short one", createdAt: now, updatedAt: now, agentId: "auto", modelId: "vision-1",
+    messages: [
+      { id: "q2", role: "user", content: "Hello", createdAt: now, agentId: "auto", modelId: "vision-1" },
+      { id: "a2", role: "assistant", content: "Hello, **you**.", createdAt: now, agentId: "auto", modelId: "vision-1" },
+    ],
+  };
+  const started = await startSignedIn({
+    label: "bench-large",
+    storage: { "cv.threads.v1": JSON.stringify([short]) },
+    extra: { CORVANE_PRODUCT_RENDERING: "1" },
+  });
+  const { desktop, app, service, waitInPage, send } = started;
+  try {
+    const answer = ordinaryAnswer(10_000_000);
+    service.control.enqueue("chat", { content: answer, chunks: answer.match(/[\s\S]{1,1000000}/g) });
+    await send("Write it all");
+    await waitInPage(
+      `const body = document.querySelector(".message.assistant:last-of-type .message-body .markdown");
+       return document.querySelector(".send-btn.stop") === null && body && body.querySelector(".markdown-cut") !== null;`,
+      "the answer of 10 MB",
+      600_000,
+    );
+    const session = app.session;
+  await session.setScriptTimeout(300_000);
+  const runs = await session.executeAsync(
+    `const [runs, done] = arguments;
+     ${PAINTED}
+     const items = () => [...document.querySelectorAll(".thread-item")];
+     const byTitle = (title) => items().find((item) => item.textContent.includes(title));
+     const large = items().find((item) => !item.textContent.includes("A short one"));
+     (async () => {
+       const figures = [];
+       for (let i = 0; i < runs; i++) {
+         byTitle("A short one").click();
+         await painted();
+         await new Promise((r) => setTimeout(r, 300));
+         let longest = 0;
+         let last = performance.now();
+         let ticking = true;
+         const tick = () => {
+           const at = performance.now();
+           longest = Math.max(longest, at - last);
+           last = at;
+           if (ticking) setTimeout(tick, 0);
+         };
+         setTimeout(tick, 0);
+         await new Promise((r) => setTimeout(r, 20));
+         const t0 = performance.now();
+         large.click();
+         await new Promise((r) => queueMicrotask(r));
+         const task = performance.now() - t0;
+         await painted();
+         const open = performance.now() - t0;
+         if (!document.querySelector(".chat-column .message.assistant .markdown-cut")) throw new Error("not opened");
+         await new Promise((r) => setTimeout(r, 1000));
+         ticking = false;
+         figures.push({ open, task, longest });
+       }
+       done(figures);
+     })().catch((e) => done(String(e)));`,
+    [RUNS],
+  );
+  if (!Array.isArray(runs)) throw new Error(`opening the conversation: ${runs}`);
+  stats("open the 10 MB answer's conversation: click → painted", runs.map((r) => r.open));
+  stats("  of which the click's task", runs.map((r) => r.task));
+    stats("longest task from the click to 1 s later", runs.map((r) => r.longest));
+  } finally {
+    await desktop.stop();
+  }
+}
+
 await buildBenchNatives();
+if (opts["large-answer"]) {
+  await largeAnswerOpen();
+  process.exit(0);
+}
 const desktop = await startDesktop({ label: "bench-ui" });
 try {
   if (!opts["store-only"]) await coldStart(desktop);

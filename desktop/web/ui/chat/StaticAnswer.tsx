@@ -1,43 +1,92 @@
 // A finished answer's body: static markup placed on the shelf of the message list (which
 // builds it only near the view and empties it while it is far out of view), with one click
-// handler for its copy buttons.
-import { createContext, memo, useContext, useLayoutEffect, useRef } from "react";
+// handler for its copy buttons. A very long answer is placed in parts (`answerParts`).
+import { createContext, memo, useContext, useLayoutEffect, useMemo, useRef, type MouseEvent, type RefObject } from "react";
 import { useLanguage } from "../component-language";
+import type { Lang } from "../lang/translate";
 import type { AnswerShelf } from "./answer-shelf";
 import { estimatedAnswerHeight } from "./answer-nearness";
 import { cachedMarkup } from "./answer-markup-cache";
-import { copyFromStaticAnswer, staticAnswerHtml } from "./static-answer";
+import { answerParts, type AnswerPart } from "./answer-parts";
+import { copyFromStaticAnswer, plainPartHtml, staticAnswerHtml } from "./static-answer";
 import { loadStaticRemoteImage } from "../markdown/remote-image";
+import { shownCap } from "../markdown/markdown-limits";
 
 export const AnswerShelfContext = createContext<AnswerShelf | null>(null);
 
-export const StaticAnswer = memo(function StaticAnswer({ content }: { content: string }) {
-  const { lang } = useLanguage();
+/** Places the element `box` holds on the shelf with the markup `build` makes (drawn anew
+ * when `deps` change), or fills it at once when there is no shelf. */
+function useShelved(box: RefObject<HTMLDivElement | null>, build: () => string, estimate: () => number, deps: unknown[]) {
   const shelf = useContext(AnswerShelfContext);
-  const box = useRef<HTMLDivElement | null>(null);
-
   useLayoutEffect(() => {
     const el = box.current;
     if (!el) return;
-    const build = () => cachedMarkup(content, lang, () => staticAnswerHtml(content, lang));
-    if (shelf) shelf.place(el, build, estimatedAnswerHeight(content));
+    if (shelf) shelf.place(el, build, estimate());
     else el.innerHTML = build();
-  }, [content, lang, shelf]);
-
+  }, [...deps, shelf]);
   useLayoutEffect(() => {
     const el = box.current;
     return () => {
       if (el) shelf?.forget(el);
     };
   }, [shelf]);
+}
 
-  return (
-    <div
-      className="markdown"
-      ref={box}
-      onClick={(event) => {
-        if (copyFromStaticAnswer(event.target, lang) || loadStaticRemoteImage(event)) event.stopPropagation();
-      }}
-    />
+// A key for the cache that no answer's own text can have: a plain part's markup depends on
+// its shown text and on how much is left out after it.
+const plainKey = (content: string, part: AnswerPart) => {
+  const shownEnd = Math.min(part.end, Math.max(part.start, shownCap));
+  return `\u0001${content.length - shownEnd}\u0001${content.slice(part.start, shownEnd)}`;
+};
+
+const Part = memo(function Part({ content, part, lang }: { content: string; part: AnswerPart; lang: Lang }) {
+  const box = useRef<HTMLDivElement | null>(null);
+  useShelved(
+    box,
+    () => {
+      if (part.head) {
+        const head = content.slice(0, part.end);
+        return cachedMarkup(head, lang, () => staticAnswerHtml(head, lang));
+      }
+      return cachedMarkup(plainKey(content, part), lang, () => plainPartHtml(content.slice(part.start, part.end), part.start, lang));
+    },
+    () => {
+      const shown = content.slice(part.start, Math.min(part.end, Math.max(part.start, shownCap)));
+      // The last part ends with the note on what is left out: a line.
+      return estimatedAnswerHeight(shown) + (part.end > shownCap ? 24 : 0);
+    },
+    [content, part, lang],
   );
+  return <div className="markdown-part" ref={box} />;
+});
+
+interface BodyProps {
+  content: string;
+  lang: Lang;
+  onClick: (event: MouseEvent) => void;
+}
+
+function WholeAnswer({ content, lang, onClick }: BodyProps) {
+  const box = useRef<HTMLDivElement | null>(null);
+  useShelved(box, () => cachedMarkup(content, lang, () => staticAnswerHtml(content, lang)), () => estimatedAnswerHeight(content), [content, lang]);
+  return <div className="markdown" ref={box} onClick={onClick} />;
+}
+
+function PartedAnswer({ content, lang, onClick, parts }: BodyProps & { parts: readonly AnswerPart[] }) {
+  return (
+    <div className="markdown" onClick={onClick}>
+      {parts.map((part) => (
+        <Part key={part.start} content={content} part={part} lang={lang} />
+      ))}
+    </div>
+  );
+}
+
+export const StaticAnswer = memo(function StaticAnswer({ content }: { content: string }) {
+  const { lang } = useLanguage();
+  const parts = useMemo(() => answerParts(content), [content]);
+  const onClick = (event: MouseEvent) => {
+    if (copyFromStaticAnswer(event.target, lang) || loadStaticRemoteImage(event)) event.stopPropagation();
+  };
+  return parts ? <PartedAnswer content={content} lang={lang} onClick={onClick} parts={parts} /> : <WholeAnswer content={content} lang={lang} onClick={onClick} />;
 });

@@ -5,6 +5,7 @@ import { renderToStaticMarkup } from "react-dom/server";
 import { LanguageContext, languageValue } from "../component-language";
 import type { Lang } from "../lang/translate";
 import { MarkdownView } from "../markdown/MarkdownView";
+import { PlainText } from "../markdown/plain-text";
 import { CopyLook } from "../markdown/CodeBlock";
 import { copiedLookMs, copyText } from "../markdown/copy-text";
 
@@ -20,6 +21,12 @@ export function staticAnswerHtml(content: string, lang: Lang): string {
   staticStats.answersRendered += 1;
   const html = inLanguage(lang, <MarkdownView content={content} />);
   return html.slice(html.indexOf(">") + 1, html.lastIndexOf("</div>"));
+}
+
+/** The markup of plain text that starts at `offset` of an answer: its shown slices, and the
+ * note on what is left out when it runs past the shown limit. */
+export function plainPartHtml(text: string, offset: number, lang: Lang): string {
+  return inLanguage(lang, <PlainText text={text} offset={offset} />);
 }
 
 const looks = new Map<string, string>();

@@ -1,11 +1,21 @@
 // How one answer's Markdown becomes elements: GitHub-flavoured syntax, raw
 // HTML as text, links only to web addresses, images only from web addresses or
 // inline image data (a web image only after a click), code blocks through `CodeBlock`, tables in a scroller.
-// The plugin list and the element map are module constants so memoised
-// blocks never see new props.
-import Markdown, { type Components, type ExtraProps } from "react-markdown";
+// The steps are react-markdown's with its options fixed, through one processor frozen
+// once: react-markdown builds and freezes a new one (its plugins' setup included) for
+// every block it renders, which an answer of a thousand blocks pays a thousand times.
+import type { Components, ExtraProps } from "react-markdown";
 import remarkGfm from "remark-gfm";
+import remarkParse from "remark-parse";
+import remarkRehype from "remark-rehype";
+import { unified } from "unified";
+import { visit } from "unist-util-visit";
+import { VFile } from "vfile";
+import { toJsxRuntime } from "hast-util-to-jsx-runtime";
+import { urlAttributes } from "html-url-attributes";
+import { Fragment, jsx, jsxs } from "react/jsx-runtime";
 import type { ComponentPropsWithoutRef, ReactElement } from "react";
+import type { Root as HastRoot, Element as HastElement } from "hast";
 import { CodeBlock } from "./CodeBlock";
 import { RemoteImage } from "./remote-image";
 
@@ -69,15 +79,34 @@ function Table({ node: _node, children, ...rest }: ComponentPropsWithoutRef<"tab
 }
 
 export const markdownElements: Components = { pre: Pre, code: InlineCode, a: Link, img: Image, table: Table };
-export const remarkPlugins = [remarkGfm];
 /** Addresses reach the link and image rules exactly as written. */
 export const keepAddress = (url: string) => url;
 
+const processor = unified().use(remarkParse).use(remarkGfm).use(remarkRehype, { allowDangerousHtml: true }).freeze();
+
+// Raw HTML stays text; every address attribute goes through `keepAddress`.
+function asWritten(tree: HastRoot): void {
+  visit(tree, (node, index, parent) => {
+    if (node.type === "raw" && parent && typeof index === "number") {
+      parent.children[index] = { type: "text", value: node.value };
+      return index;
+    }
+    if (node.type === "element") {
+      const element = node as HastElement;
+      for (const key in urlAttributes) {
+        if (!Object.hasOwn(urlAttributes, key) || !Object.hasOwn(element.properties, key)) continue;
+        const test = urlAttributes[key];
+        if (test === null || test.includes(element.tagName)) element.properties[key] = keepAddress(String(element.properties[key] || ""));
+      }
+    }
+    return undefined;
+  });
+}
+
 /** One self-contained piece of Markdown (a whole answer, or one top-level block of it). */
 export function renderMarkdown(source: string): ReactElement {
-  return (
-    <Markdown remarkPlugins={remarkPlugins} components={markdownElements} urlTransform={keepAddress}>
-      {source}
-    </Markdown>
-  );
+  const file = new VFile(source);
+  const tree = processor.runSync(processor.parse(file), file) as HastRoot;
+  asWritten(tree);
+  return toJsxRuntime(tree, { Fragment, components: markdownElements, ignoreInvalidStyle: true, jsx, jsxs, passKeys: true, passNode: true });
 }
