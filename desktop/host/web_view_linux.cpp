@@ -8,6 +8,7 @@
 #include "context_menu.h"
 #include "gl_renderer.h"
 #include "host_bridge_script.h"
+#include "start_up_memory.h"
 #include "webkitgtk_compat.h"
 
 #include <wx/webview.h>
@@ -59,6 +60,7 @@ struct ViewState {
   WebViewHooks hooks;
   WebKitWebView* native = nullptr;
   gint64 last_reload_us = -1;  // monotonic time of the last reload after a crash
+  bool start_up_memory_given_back = false;
 };
 
 void open_outside(ViewState* state, const char* uri) {
@@ -122,9 +124,19 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_load_uri(view, is_app_url(uri) ? uri : app_start_url().c_str());
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+// After the app page's first load it makes its start-up calls; a few seconds later the app is idle.
+constexpr guint kStartUpSettleSeconds = 3;
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* state = static_cast<ViewState*>(data);
   if (event == WEBKIT_LOAD_COMMITTED && state->hooks.on_page_committed) state->hooks.on_page_committed();
+  if (event == WEBKIT_LOAD_FINISHED && !state->start_up_memory_given_back && is_app_url(webkit_web_view_get_uri(view))) {
+    state->start_up_memory_given_back = true;
+    g_timeout_add_seconds(kStartUpSettleSeconds, [](gpointer) -> gboolean {
+      give_back_start_up_memory();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  }
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, test } from "vitest";
+import { beforeEach, describe, expect, test, vi } from "vitest";
 import type { Thread, ThreadMessage } from "../../engine/types";
 import { installMemoryStorage, type MemoryStorage } from "../../engine/testing/memory-storage";
 import { installQuotaStorage } from "../testing/quota-storage";
@@ -84,6 +84,29 @@ describe("loading", () => {
     expect(fields.attachments).toHaveLength(1);
     expect(loaded.title).toBe("");
     expect(loaded.updatedAt).toBe(5);
+  });
+
+  // A long history is not copied message by message at start: a message cleaning would not
+  // change is the parsed object itself; any field cleaning would change still makes a copy.
+  test.each([
+    ["every field known and well typed", true, message("m", { creditsMilli: 5, error: false, route: { mode: "x" } as never })],
+    ["lists of objects with string ids", true, message("m", { steps: [{ id: "s" }] as never, attachments: [{ kind: "text", id: "a" }] as never })],
+    ["an unknown field", false, { ...message("m"), draft: "x" } as ThreadMessage],
+    ["a field named like an object's own", false, { ...message("m"), constructor: "x" } as unknown as ThreadMessage],
+    ["a list entry without an id", false, message("m", { steps: [{ id: "s" }, { name: "n" }] as never })],
+    ["a field of the wrong type", false, message("m", { createdAt: "noon" as unknown as number })],
+  ])("a stored message with %s is kept as parsed: %s", (_name, kept, stored) => {
+    storage.setItem(threadsKey, JSON.stringify([thread("a", 1, [stored])]));
+    const parse = vi.spyOn(JSON, "parse");
+    const [loaded] = loadThreads();
+    const [parsed] = parse.mock.results[0].value as Thread[];
+    parse.mockRestore();
+    expect(loaded.messages[0] === parsed.messages[0]).toBe(kept);
+    if (!kept) {
+      const known = ["id", "role", "content", "createdAt", "agentId", "modelId", "steps"];
+      expect(Object.keys(loaded.messages[0]).filter((key) => !known.includes(key))).toEqual([]);
+      expect(loaded.messages[0].steps ?? []).toEqual((stored.steps ?? []).filter((step) => "id" in step));
+    }
   });
 
   test("an unreadable list is reported with its text; a readable one is not", () => {

@@ -20,31 +20,59 @@ function storage(): Storage | undefined {
 
 const isObject = (value: unknown): value is Json => !!value && typeof value === "object" && !Array.isArray(value);
 
-const optionalFields: Record<string, (value: unknown) => boolean> = {
-  createdAt: (v) => typeof v === "number" && Number.isFinite(v),
-  agentId: (v) => typeof v === "string",
-  modelId: (v) => typeof v === "string",
+// Null prototype: a stored key such as "constructor" finds no check here.
+const optionalFields: Record<string, (value: unknown) => boolean> = Object.assign(Object.create(null), {
+  createdAt: (v: unknown) => typeof v === "number" && Number.isFinite(v),
+  agentId: (v: unknown) => typeof v === "string",
+  modelId: (v: unknown) => typeof v === "string",
   attachments: Array.isArray,
   route: isObject,
   subagents: Array.isArray,
   steps: Array.isArray,
-  creditsMilli: (v) => typeof v === "number" && Number.isFinite(v),
-  error: (v) => typeof v === "boolean",
-};
+  creditsMilli: (v: unknown) => typeof v === "number" && Number.isFinite(v),
+  error: (v: unknown) => typeof v === "boolean",
+});
+
+const isListEntry = (entry: unknown) => isObject(entry) && typeof entry.id === "string";
+
+/** True when every field is one the views know, of the right type, with only
+ * object entries in its lists: the message is already what cleaning gives. */
+function alreadyClean(value: Json): boolean {
+  for (const name in value) {
+    if (name === "id" || name === "role" || name === "content") continue;
+    const check = optionalFields[name];
+    const field = value[name];
+    if (!check || !check(field)) return false;
+    if (Array.isArray(field) && !field.every(isListEntry)) return false;
+  }
+  return true;
+}
 
 /** A message the views can draw, or null. Optional fields of the wrong type
- * are dropped; nested lists keep only their object entries. */
+ * are dropped; nested lists keep only their object entries. A stored message
+ * that is already clean is kept as parsed: a long history is not copied
+ * message by message at start. */
 function cleanMessage(value: unknown): ThreadMessage | null {
   if (!isObject(value)) return null;
   if (typeof value.id !== "string" || typeof value.content !== "string") return null;
   if (value.role !== "user" && value.role !== "assistant") return null;
+  if (alreadyClean(value)) return value as unknown as ThreadMessage;
   const message: Json = { id: value.id, role: value.role, content: value.content };
-  for (const [name, check] of Object.entries(optionalFields)) {
-    if (!(name in value) || !check(value[name])) continue;
+  for (const name in optionalFields) {
+    if (!(name in value) || !optionalFields[name](value[name])) continue;
     const field = value[name];
-    message[name] = Array.isArray(field) ? field.filter((entry) => isObject(entry) && typeof entry.id === "string") : field;
+    message[name] = Array.isArray(field) ? field.filter(isListEntry) : field;
   }
   return message as unknown as ThreadMessage;
+}
+
+function cleanMessages(stored: unknown[]): ThreadMessage[] {
+  const kept: ThreadMessage[] = [];
+  for (const value of stored) {
+    const message = cleanMessage(value);
+    if (message) kept.push(message);
+  }
+  return kept;
 }
 
 function cleanThread(entry: Json): Thread {
@@ -53,7 +81,7 @@ function cleanThread(entry: Json): Thread {
     ...(entry as unknown as Thread),
     title: typeof entry.title === "string" ? entry.title : "",
     updatedAt: typeof entry.updatedAt === "number" && Number.isFinite(entry.updatedAt) ? entry.updatedAt : createdAt,
-    messages: (entry.messages as unknown[]).map(cleanMessage).filter((m): m is ThreadMessage => m !== null),
+    messages: cleanMessages(entry.messages as unknown[]),
   };
 }
 

@@ -1,4 +1,4 @@
-import { memo, useCallback, useDeferredValue, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { Compass, MessageSquare, Plus, Search, Sparkles, Trash2 } from "lucide-react";
 import type { AccountSummary, SessionUser, Thread } from "../../engine/types";
 import { useLanguage } from "../lang/language";
@@ -29,7 +29,7 @@ export function Sidebar(props: SidebarProps) {
   const latest = useRef(props);
   latest.current = props;
 
-  const groups = useStableGroups(threads, listSearch, t);
+  const groups = useFirstFrame(useStableGroups(threads, listSearch, t));
 
   const select = useCallback((id: string) => latest.current.onSelect(id), []);
   const askDelete = useCallback(
@@ -130,6 +130,39 @@ function useStableGroups(threads: Thread[], search: string, t: (key: string) => 
     if (!same) previous.current = next;
     return previous.current;
   }, [threads, search, t]);
+}
+
+// More conversations than the tallest window shows at once.
+export const firstFrameItems = 48;
+
+/** The groups cut to their first `firstFrameItems` conversations until the sidebar's first
+ * frame has been painted: a long history draws the part in view at once and the rest in the
+ * frame after, rather than holding back the main screen's first paint. */
+function useFirstFrame(groups: AgeGroup[]): AgeGroup[] {
+  const [painted, setPainted] = useState(false);
+  useEffect(() => {
+    if (painted) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => (timer = setTimeout(() => setPainted(true), 0)));
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [painted]);
+  return useMemo(() => (painted ? groups : firstItems(groups, firstFrameItems)), [painted, groups]);
+}
+
+/** The first `count` conversations in their groups; the same array when all of them fit. */
+function firstItems(groups: AgeGroup[], count: number): AgeGroup[] {
+  if (groups.reduce((sum, group) => sum + group.threads.length, 0) <= count) return groups;
+  const cut: AgeGroup[] = [];
+  let left = count;
+  for (const group of groups) {
+    if (left === 0) break;
+    cut.push(group.threads.length <= left ? group : { ...group, threads: group.threads.slice(0, left) });
+    left -= Math.min(left, group.threads.length);
+  }
+  return cut;
 }
 
 interface ThreadListProps {

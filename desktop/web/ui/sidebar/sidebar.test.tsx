@@ -6,7 +6,7 @@ import type { Thread } from "../../engine/types";
 import { LanguageProvider } from "../lang/language";
 import { chooseLang } from "../lang/translate";
 import { DialogProvider } from "../dialogs/dialog-service";
-import { Sidebar } from "./Sidebar";
+import { Sidebar, firstFrameItems } from "./Sidebar";
 import { groupThreadsByAge, midnightDaysAgo, threadTimeLabel, visibleThreads } from "./thread-groups";
 import { StatusBar, folderName } from "../bars/StatusBar";
 import { TopBar } from "../bars/TopBar";
@@ -91,6 +91,18 @@ describe("sidebar", () => {
     expect(screen.getByText("Corvane user")).toBeTruthy();
     expect(screen.getByText("Loading plan...")).toBeTruthy();
     expect(document.querySelector(".avatar")!.textContent).toBe("");
+  });
+
+  test("a long list draws the conversations a window shows first, then the rest, in the same order", async () => {
+    const now = Date.now();
+    const long = Array.from({ length: 120 }, (_, i) => thread("t" + i, now - ((i * 7) % 120) * 3_600_000));
+    renderSidebar(long);
+    const drawn = () => Array.from(document.querySelectorAll(".thread-item .thread-title"), (el) => el.textContent);
+    const order = visibleThreads(long, "").map((t) => t.title);
+    expect(drawn()).toHaveLength(firstFrameItems);
+    expect(drawn()).toEqual(order.slice(0, firstFrameItems));
+    await waitFor(() => expect(drawn()).toHaveLength(120));
+    expect(drawn()).toEqual(order);
   });
 
   test("delete asks first; only a confirmation deletes, and it never selects", async () => {
