@@ -96,19 +96,33 @@ function bigStore() {
   return JSON.stringify(threads);
 }
 
-// Navigation start → the sidebar's list is drawn, over a few reloads.
-async function sidebarPaints(session, what) {
-  const paints = [];
+// Navigation start → the sidebar's list is drawn, empty and full starts interleaved (each
+// pair in turn order), so drift in the machine's load falls on both alike. Before each start
+// the list for it is stored and the page being left can write nothing more (its own start-up
+// save could land during the reload); then the bench waits for that page to be torn down and
+// collected, since a real start has no earlier page whose garbage it pays for.
+async function sidebarPaints(session, lists) {
+  const paints = lists.map(() => []);
   for (let i = 0; i < RUNS; i++) {
-    await session.execute("window.__before = true; location.reload();");
-    const at = await waitFor(
-      () => session.execute("return !window.__before && document.querySelector('.threads-list') !== null ? performance.now() : null;"),
-      { timeoutMs: 60_000, intervalMs: 5, what },
-    ).catch(async (e) => {
-      console.log(await session.execute("return document.body.innerText.slice(0, 400) + ' | ' + Object.keys(localStorage).join(',');"));
-      throw e;
-    });
-    paints.push(at);
+    const order = i % 2 ? [...lists.keys()].reverse() : [...lists.keys()];
+    for (const k of order) {
+      await session.execute(
+        "localStorage.setItem('cv.threads.v1', arguments[0]); Storage.prototype.setItem = Storage.prototype.removeItem = () => {};",
+        [lists[k].text],
+      );
+      await sleep(1500);
+      await session.execute("window.__before = true; location.reload();");
+      const at = await waitFor(
+        () => session.execute("return !window.__before && document.querySelector('.threads-list') !== null ? performance.now() : null;"),
+        { timeoutMs: 60_000, intervalMs: 5, what: lists[k].what },
+      ).catch(async (e) => {
+        console.log(await session.execute("return document.body.innerText.slice(0, 400) + ' | ' + Object.keys(localStorage).join(',');"));
+        throw e;
+      });
+      const stored = await session.execute("return localStorage.getItem('cv.threads.v1')?.length ?? 0;");
+      if (stored !== lists[k].text.length) throw new Error(`${lists[k].what}: the stored list has ${stored} characters`);
+      paints[k].push(at);
+    }
   }
   return paints;
 }
@@ -134,18 +148,20 @@ async function mainScreen(desktop) {
   const kept = await session.invoke("secret_set", { key: "session", value: JSON.stringify(seeded) });
   if (!kept?.ok) throw new Error(`the session did not go into the keyring: ${JSON.stringify(kept)}`);
   await session.execute("localStorage.setItem('cv.baseUrl', arguments[0]);", [service.url]);
-  const empty = await sidebarPaints(session, "the sidebar (empty store)");
-  // The last empty-store page writes its loaded (empty) list back shortly after it starts,
-  // which can land after the seed: seed again until the list has stayed for 3 s.
-  let stored = 0;
-  for (let attempt = 0; stored !== store.length; attempt++) {
-    if (attempt === 5) throw new Error(`the stored list keeps being replaced (${stored} characters)`);
-    await session.execute("localStorage.setItem('cv.threads.v1', arguments[0]);", [store]);
-    await sleep(3000);
-    stored = await session.execute("return localStorage.getItem('cv.threads.v1').length;");
-  }
-  console.log(`  stored list: ${stored.toLocaleString("en-US")} characters (${(stored * 2 / 1048576).toFixed(2)} MiB as UTF-16)`);
-  const full = await sidebarPaints(session, "the sidebar");
+  const [empty, full] = await sidebarPaints(session, [
+    { text: "[]", what: "the sidebar (empty store)" },
+    { text: store, what: "the sidebar (120 × 100 stored)" },
+  ]);
+  console.log(`  stored list: ${store.length.toLocaleString("en-US")} characters (${(store.length * 2 / 1048576).toFixed(2)} MiB as UTF-16)`);
+  // Leave the full list stored for what follows; this page keeps it (it writes the same list back).
+  await session.execute(
+    "localStorage.setItem('cv.threads.v1', arguments[0]); Storage.prototype.setItem = Storage.prototype.removeItem = () => {}; window.__before = true; location.reload();",
+    [store],
+  );
+  await waitFor(() => session.execute("return !window.__before && document.querySelectorAll('.thread-item').length === 120;"), {
+    timeoutMs: 60_000,
+    what: "the sidebar with 120 conversations",
+  });
   stats("navigation start → sidebar drawn, empty store", empty);
   stats("navigation start → sidebar drawn, 120 × 100 stored", full);
   const median = (v) => [...v].sort((a, b) => a - b)[Math.ceil(v.length / 2) - 1];

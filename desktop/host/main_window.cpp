@@ -49,6 +49,9 @@ MainWindow::MainWindow(const config::AppConfig& config)
 
   bridge_ = std::make_unique<Bridge>([this](const std::string& script) { if (web_view_) evaluate_script(web_view_, script); },
                                      [](std::function<void()> fn) { wxTheApp->CallAfter(std::move(fn)); });
+  bridge_->set_reply_delivery([this](const std::string& nonce, std::uint64_t id, bool ok, std::string json_text) {
+    if (web_view_) deliver_reply(web_view_, nonce, id, ok, std::move(json_text));
+  });
 
   WebViewHooks hooks;
   hooks.on_message = [this](const std::string& text) { bridge_->on_message(text); };

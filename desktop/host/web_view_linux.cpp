@@ -5,9 +5,11 @@
 #include "web_view_platform.h"
 
 #include "asset_lookup.h"
+#include "bridge_message.h"
 #include "context_menu.h"
 #include "gl_renderer.h"
 #include "host_bridge_script.h"
+#include "start_up_memory.h"
 #include "webkitgtk_compat.h"
 
 #include <wx/webview.h>
@@ -59,6 +61,7 @@ struct ViewState {
   WebViewHooks hooks;
   WebKitWebView* native = nullptr;
   gint64 last_reload_us = -1;  // monotonic time of the last reload after a crash
+  bool start_up_memory_given_back = false;
 };
 
 void open_outside(ViewState* state, const char* uri) {
@@ -122,9 +125,19 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_load_uri(view, is_app_url(uri) ? uri : app_start_url().c_str());
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+// After the app page's first load it makes its start-up calls; a few seconds later the app is idle.
+constexpr guint kStartUpSettleSeconds = 3;
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* state = static_cast<ViewState*>(data);
   if (event == WEBKIT_LOAD_COMMITTED && state->hooks.on_page_committed) state->hooks.on_page_committed();
+  if (event == WEBKIT_LOAD_FINISHED && !state->start_up_memory_given_back && is_app_url(webkit_web_view_get_uri(view))) {
+    state->start_up_memory_given_back = true;
+    g_timeout_add_seconds(kStartUpSettleSeconds, [](gpointer) -> gboolean {
+      give_back_start_up_memory();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  }
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
@@ -137,6 +150,12 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   if (is_confirm) webkit_script_dialog_confirm_set_confirmed(dialog, ok);
   return TRUE;
 }
+
+// Replies this long go as an argument (deliver_reply); shorter ones compile faster as a script.
+constexpr std::size_t kReplyAsArgumentFrom = 64 * 1024;
+// Arguments are numbers, strings and dictionaries only: the outcome is part of the call.
+constexpr const char* kReplyTextOk = "window.__CORVANE_HOST__.__replyText(n, i, true, t);";
+constexpr const char* kReplyTextFailed = "window.__CORVANE_HOST__.__replyText(n, i, false, t);";
 
 GlRenderer g_gl_renderer;  // probed once, before the first view
 
@@ -218,6 +237,31 @@ void evaluate_script(wxWebView* view, const std::string& script) {
   auto* native = WEBKIT_WEB_VIEW(view->GetNativeBackend());
   webkit_web_view_evaluate_javascript(native, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+void deliver_reply(wxWebView* view, const std::string& nonce, std::uint64_t id, bool ok, std::string json_text) {
+  auto* native = WEBKIT_WEB_VIEW(view->GetNativeBackend());
+  // GVariant strings are UTF-8 without NUL; anything else (never written by the host) goes as a script.
+  const auto is_variant_string = [](const std::string& s) {
+    return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr);
+  };
+  if (json_text.size() < kReplyAsArgumentFrom || !is_variant_string(json_text) || !is_variant_string(nonce)) {
+    evaluate_script(view, reply_script(nonce, id, ok, std::move(json_text)));
+    return;
+  }
+  // A long reply goes over as a string argument that the page parses as JSON: WebKit copies
+  // it across as it is, and JSON.parse reads escaped text faster than the script parser does.
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "n", g_variant_new_string(nonce.c_str()));
+  g_variant_builder_add(&args, "{sv}", "i", g_variant_new_double(static_cast<double>(id)));
+  auto* text = new std::string(std::move(json_text));
+  GBytes* bytes = g_bytes_new_with_free_func(text->c_str(), text->size() + 1,
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, text);
+  g_variant_builder_add(&args, "{sv}", "t", g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
+  g_bytes_unref(bytes);
+  webkit_web_view_call_async_javascript_function(native, ok ? kReplyTextOk : kReplyTextFailed, -1,
+                                                 g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void load_start_page(wxWebView* view) {

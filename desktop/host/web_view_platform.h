@@ -4,6 +4,7 @@
 // and a fast script evaluation. WebKitGTK in web_view_linux.cpp, WebView2 in
 // web_view_windows.cpp.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHoo
 
 // Runs a script in the page's main world without waiting for a result.
 void evaluate_script(wxWebView* view, const std::string& script);
+
+// Hands the page a call's reply (window.__CORVANE_HOST__'s __reply or __replyText).
+void deliver_reply(wxWebView* view, const std::string& nonce, std::uint64_t id, bool ok, std::string json_text);
 
 // Loads the start page.
 void load_start_page(wxWebView* view);

@@ -6,6 +6,7 @@
 // backend leaves out is done on the native control (edge_native.h).
 #include "web_view_platform.h"
 
+#include "bridge_message.h"
 #include "edge_asset_serving.h"
 #include "edge_native.h"
 #include "host_bridge_script.h"
@@ -95,6 +96,10 @@ wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHoo
 
 void evaluate_script(wxWebView* view, const std::string& script) {
   view->RunScriptAsync(wxString::FromUTF8(script));
+}
+
+void deliver_reply(wxWebView* view, const std::string& nonce, std::uint64_t id, bool ok, std::string json_text) {
+  evaluate_script(view, reply_script(nonce, id, ok, std::move(json_text)));
 }
 
 void load_start_page(wxWebView* view) { view->LoadURL(app_start_url()); }

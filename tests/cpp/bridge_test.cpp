@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -220,6 +221,39 @@ TEST_F(BridgeTest, QueuedEventsKeepOnlyTheNewestStateAndNothingFromAnEarlierPage
   ui_.pump_all_posted();
   ASSERT_EQ(scripts_.size(), 1u);
   EXPECT_EQ(scripts_[0], R"(window.__CORVANE_HOST__&&window.__CORVANE_HOST__.__emit("pg2","cv://tray","after");)");
+}
+
+// Where the platform hands replies over another way, every reply goes that way, with the
+// host's JSON text untouched, and none reaches a page that has gone since it was asked.
+TEST_F(BridgeTest, AReplyDeliveryCarriesEveryReplyInsteadOfAScript) {
+  struct Delivered {
+    std::string nonce;
+    std::uint64_t id;
+    bool ok;
+    std::string json;
+  };
+  std::vector<Delivered> delivered;
+  bridge_->set_reply_delivery([&](const std::string& nonce, std::uint64_t id, bool ok, std::string json) {
+    delivered.push_back({nonce, id, ok, std::move(json)});
+  });
+  const std::string text = "q\"\\ \u2028 \xc3\xa9";
+  bridge_->on_message(call(1, "fs_read", Json{{"path", put("a.txt", text)}}.dump()));
+  bridge_->on_message(call(2, "plugin:window-state|filename", "{}"));
+  ASSERT_TRUE(ui_.pump_until([&] { return delivered.size() == 2; }));
+  std::sort(delivered.begin(), delivered.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  EXPECT_EQ(delivered[0].nonce, "pg1");
+  EXPECT_TRUE(delivered[0].ok);
+  EXPECT_EQ(Json::parse(delivered[0].json), Json(text));
+  EXPECT_FALSE(delivered[1].ok);
+  EXPECT_TRUE(Json::parse(delivered[1].json).is_string());
+
+  bridge_->on_message(call(3, "plugin:opener|open_url", R"({"url":"https://example.com"})"));
+  ASSERT_TRUE(kept_reply_);
+  bridge_->on_page_committed();
+  kept_reply_(true, "null");
+  ui_.pump_all_posted();
+  EXPECT_EQ(delivered.size(), 2u);
+  EXPECT_TRUE(scripts_.empty());
 }
 
 }  // namespace

@@ -91,10 +91,15 @@ describe("replies as the page reads them", () => {
     const file = join(dir, "tricky.txt");
     writeFileSync(file, tricky);
     writeFileSync(Buffer.concat([Buffer.from(dir + "/name-"), Buffer.from([0xff]), Buffer.from("\u2028.txt")]), "");
+    // Long replies travel another way than short ones: over 64 KiB of the same bytes.
+    const long = Buffer.concat(Array(1500).fill(tricky));
+    writeFileSync(join(dir, "long.txt"), long);
+    const longDecoded = new TextDecoder().decode(long);
     const cases = [
       ["fs_read", { path: file }, (v) => v, decoded],
+      ["fs_read", { path: join(dir, "long.txt") }, (v) => v, longDecoded],
       ["shell_run", { command: "cat tricky.txt", cwd: dir }, (v) => [v.exit_code, v.stdout, v.stderr], [0, decoded, ""]],
-      ["fs_list", { path: dir }, (v) => v.map((e) => e.name).sort(), ["name-\ufffd\u2028.txt", "tricky.txt"]],
+      ["fs_list", { path: dir }, (v) => v.map((e) => e.name).sort(), ["long.txt", "name-\ufffd\u2028.txt", "tricky.txt"]],
     ];
     for (const [cmd, args, pick, expected] of cases) {
       const r = await invokeExact(cmd, args);

@@ -80,9 +80,15 @@ async function typeInto(app, css, value) {
     [css, value],
   );
 }
-// Reloads the page after `script` and waits for `css` on the new page.
+// Reloads the page after `script` and waits for `css` on the new page. The page being left
+// writes nothing after `script`: its own start-up save (500 ms after it started) could still
+// land during the reload and replace what the script stored.
 async function reloadWith(app, script, args, css) {
-  await exec(app, script + "; window.__before = true; location.reload();", args);
+  await exec(
+    app,
+    script + "; Storage.prototype.setItem = Storage.prototype.removeItem = () => {}; window.__before = true; location.reload();",
+    args,
+  );
   await waitFor(async () => (await exec(app, "return !window.__before && !!document.querySelector(arguments[0]);", [css])), {
     timeoutMs: 60_000,
     intervalMs: 100,

@@ -90,6 +90,7 @@ ReplyFn Bridge::reply_to(const std::string& nonce, std::uint64_t id) {
     // The bridge has gone with its window, or the page that asked has since been replaced:
     // nobody is waiting for this.
     if (alive.expired() || generation_->load() != generation) return;
+    if (deliver_reply_) return deliver_reply_(nonce, id, ok, std::move(json_text));
     evaluate_(reply_script(nonce, id, ok, std::move(json_text)));
   };
 }

@@ -24,6 +24,8 @@ using ReplyFn = std::function<void(bool ok, std::string json_text)>;
 // Handles "plugin:..." calls that the permission set allows. Must call `reply` once,
 // now or later, on the UI thread.
 using ServiceHandler = std::function<void(const std::string& cmd, const Json& args, ReplyFn reply)>;
+// Delivers one reply to the page: what reply_script would write, by other means.
+using ReplyDelivery = std::function<void(const std::string& nonce, std::uint64_t id, bool ok, std::string json_text)>;
 // Runs a function on the UI thread soon (wxApp::CallAfter in the app). It may copy the function.
 using UiPost = std::function<void(std::function<void()>)>;
 
@@ -36,6 +38,9 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
 
   void set_service_handler(ServiceHandler handler) { services_ = std::move(handler); }
+  // Hands replies to the page another way than as a script (see deliver_reply); without
+  // one, a reply is the script reply_script writes.
+  void set_reply_delivery(ReplyDelivery deliver) { deliver_reply_ = std::move(deliver); }
 
   // UI thread.
   void on_message(const std::string& text);
@@ -66,6 +71,7 @@ class Bridge {
   std::function<void(const std::string&)> evaluate_;
   UiPost post_to_ui_;
   ServiceHandler services_;
+  ReplyDelivery deliver_reply_;
   // Held only by the bridge: callbacks that come back on the UI thread keep a weak_ptr to
   // it and touch the bridge only while it is alive.
   std::shared_ptr<int> alive_;

@@ -137,5 +137,13 @@ describe("opening a conversation that ends with an answer of 10 MB", () => {
     const built = boxes().filter((el) => el.childNodes.length > 0);
     expect(built).toEqual(boxes().slice(-built.length));
     expect(body.innerHTML.length).toBeLessThan(3 * partChars);
+
+    // A copy whose selection reaches the parts not built yet builds them first.
+    const selection = document.getSelection()!;
+    selection.setBaseAndExtent(boxes()[0], 0, body, body.childNodes.length);
+    document.dispatchEvent(new Event("copy", { bubbles: true }));
+    expect(boxes().every((el) => el.childNodes.length > 0)).toBe(true);
+    expect(body.querySelectorAll("h2").length).toBeGreaterThan(100);
+    selection.removeAllRanges();
   });
 });
