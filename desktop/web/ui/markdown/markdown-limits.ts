@@ -22,8 +22,9 @@ export const tableColumnCap = 64;
 export const depthCap = 16;
 /** One run of emphasis or bracket characters. */
 export const runCap = 32;
-/** Runs of emphasis characters in one paragraph. */
-export const runsPerParagraphCap = 1000;
+/** Runs of emphasis characters in one paragraph: unmatched ones cost the parser about the
+ * square of their number, and a streamed paragraph is parsed again at every chunk. */
+export const runsPerParagraphCap = 400;
 /** Closing brackets in one paragraph: each may start a link destination that is read to the paragraph's end. */
 export const bracketsPerParagraphCap = 256;
 
