@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup } from "@testing-library/react";
 import type { Thread, ThreadMessage } from "../../engine/types";
 import { ChatView } from "./ChatView";
-import { answer, renderIn, request } from "./chat-testing";
+import { answer, layOutList, renderIn, request } from "./chat-testing";
 import { plainPartHtml, staticAnswerHtml } from "./static-answer";
 import { answerParts, partChars, partedAnswerChars, type AnswerPart } from "./answer-parts";
 import { forgetMarkup } from "./answer-markup-cache";
@@ -80,40 +80,6 @@ class QuietObserver {
   disconnect() {}
 }
 
-// The boxes the shelf holds laid out one after another, each as high as its box while
-// empty (its estimate) and `builtHeight` once drawn, in a view `viewHeight` high.
-const viewHeight = 600;
-const builtHeight = 500;
-function layOutBoxes() {
-  const boxes = () => Array.from(document.querySelectorAll<HTMLElement>(".message-body .markdown-part, .message-body .markdown:not(:has(.markdown-part))"));
-  const heightOf = (el: HTMLElement) => (el.childNodes.length > 0 ? builtHeight : parseFloat(el.style.height) || 0);
-  const total = () => boxes().reduce((sum, el) => sum + heightOf(el), 0);
-  let top = 0;
-  const isList = (el: Element) => el.classList.contains("chat-scroll");
-  const rect = (y: number, height: number) => ({ top: y, bottom: y + height, height, left: 0, right: 0, width: 0, x: 0, y }) as DOMRect;
-  vi.spyOn(Element.prototype, "scrollTop", "get").mockImplementation(function (this: Element) {
-    return isList(this) ? top : 0;
-  });
-  vi.spyOn(Element.prototype, "scrollTop", "set").mockImplementation(function (this: Element, value: number) {
-    if (isList(this)) top = Math.max(0, Math.min(value, total() - viewHeight));
-  });
-  vi.spyOn(Element.prototype, "scrollHeight", "get").mockImplementation(function (this: Element) {
-    return isList(this) ? total() : 0;
-  });
-  vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
-    if (isList(this)) return rect(0, viewHeight);
-    let y = -top;
-    for (const el of boxes()) {
-      if (el === this) return rect(y, heightOf(el));
-      y += heightOf(el);
-    }
-    return rect(0, 0);
-  });
-  Element.prototype.scrollTo = function (this: Element, options?: ScrollToOptions | number) {
-    if (typeof options === "object") this.scrollTop = options.top ?? 0;
-  } as Element["scrollTo"];
-  return boxes;
-}
 
 describe("opening a conversation that ends with an answer of 10 MB", () => {
   beforeEach(() => vi.stubGlobal("IntersectionObserver", QuietObserver));
@@ -125,7 +91,7 @@ describe("opening a conversation that ends with an answer of 10 MB", () => {
     const content = ordinaryAnswer(10_000_000);
     const messages: ThreadMessage[] = [request("Write it all"), answer({ content })];
     const thread: Thread = { id: "t", title: "x", createdAt: 0, updatedAt: 0, agentId: "auto", modelId: "m", messages };
-    const boxes = layOutBoxes();
+    const boxes = layOutList(".message-body .markdown-part, .message-body .markdown:not(:has(.markdown-part))").bodies;
     resetStreamStats();
     act(() => {
       renderIn("en", <ChatView thread={thread} model={null} userName="Dewi" theme="dark" streaming={false} onPrompt={vi.fn()} onRegenerate={vi.fn()} onDecide={vi.fn()} />);

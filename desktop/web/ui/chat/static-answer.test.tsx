@@ -7,7 +7,7 @@ import { act, cleanup, fireEvent } from "@testing-library/react";
 import type { Thread, ThreadMessage } from "../../engine/types";
 import { ChatView, type ChatViewProps } from "./ChatView";
 import { MessageView } from "./MessageView";
-import { answer, renderIn, request } from "./chat-testing";
+import { answer, builtHeight, layOutList, renderIn, request, viewHeight } from "./chat-testing";
 import { staticAnswerHtml, staticStats } from "./static-answer";
 import { estimatedAnswerHeight } from "./answer-nearness";
 import { forgetMarkup } from "./answer-markup-cache";
@@ -192,41 +192,6 @@ describe("answers far out of view", () => {
   });
 });
 
-// The list laid out by the test: answer bodies one after another, each as high as its box
-// while empty (its estimate, or the height it kept) and `builtHeight` once drawn, in a
-// view `viewHeight` high. Everything else takes no room.
-const viewHeight = 600;
-const builtHeight = 500;
-function layOutList() {
-  const bodies = () => Array.from(document.querySelectorAll<HTMLElement>(".message-body .markdown"));
-  const heightOf = (el: HTMLElement) => (el.childNodes.length > 0 ? builtHeight : parseFloat(el.style.height) || 0);
-  const total = () => bodies().reduce((sum, el) => sum + heightOf(el), 0);
-  let top = 0;
-  const isList = (el: Element) => el.classList.contains("chat-scroll");
-  const rect = (y: number, height: number) => ({ top: y, bottom: y + height, height, left: 0, right: 0, width: 0, x: 0, y }) as DOMRect;
-  vi.spyOn(Element.prototype, "scrollTop", "get").mockImplementation(function (this: Element) {
-    return isList(this) ? top : 0;
-  });
-  vi.spyOn(Element.prototype, "scrollTop", "set").mockImplementation(function (this: Element, value: number) {
-    if (isList(this)) top = Math.max(0, Math.min(value, total() - viewHeight));
-  });
-  vi.spyOn(Element.prototype, "scrollHeight", "get").mockImplementation(function (this: Element) {
-    return isList(this) ? total() : 0;
-  });
-  vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
-    if (isList(this)) return rect(0, viewHeight);
-    let y = -top;
-    for (const el of bodies()) {
-      if (el === this) return rect(y, heightOf(el));
-      y += heightOf(el);
-    }
-    return rect(0, 0);
-  });
-  Element.prototype.scrollTo = function (this: Element, options?: ScrollToOptions | number) {
-    if (typeof options === "object") this.scrollTop = options.top ?? 0;
-  } as Element["scrollTo"];
-  return { bodies, scrollTop: () => top };
-}
 
 describe("opening a long conversation", () => {
   beforeEach(() => {
@@ -243,7 +208,7 @@ describe("opening a long conversation", () => {
   it("builds only the answers in view where it opens, its end, before it is drawn; those near come right after, the rest wait in estimated boxes", () => {
     const messages = conversation(30);
     const expected = staticAnswerHtml(`${text}\n\nAnswer 29.`, "en");
-    const list = layOutList();
+    const list = layOutList(".message-body .markdown");
     staticStats.answersRendered = 0;
     const { update } = chat(messages);
     const bodies = list.bodies();
@@ -270,7 +235,7 @@ describe("opening a long conversation", () => {
   });
 
   it("coming back to it draws its answers from the markup built before, the same", () => {
-    const list = layOutList();
+    const list = layOutList(".message-body .markdown");
     const messages = conversation(30);
     const { update } = chat(messages);
     const drawn = list.bodies().at(-1)!.innerHTML;
@@ -282,7 +247,7 @@ describe("opening a long conversation", () => {
   });
 
   it("builds an answer coming near above the view without moving what is in view, and for a copy that reaches it", () => {
-    const list = layOutList();
+    const list = layOutList(".message-body .markdown");
     chat(conversation(30));
     const bodies = list.bodies();
     const estimate = parseFloat(bodies[20].style.height);
