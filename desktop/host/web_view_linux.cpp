@@ -10,6 +10,7 @@
 #include "gl_renderer.h"
 #include "host_bridge_script.h"
 #include "start_up_memory.h"
+#include "text/utf8_lossy.h"
 #include "webkitgtk_compat.h"
 
 #include <wx/webview.h>
@@ -243,7 +244,7 @@ void deliver_reply(wxWebView* view, const std::string& nonce, std::uint64_t id, 
   auto* native = WEBKIT_WEB_VIEW(view->GetNativeBackend());
   // GVariant strings are UTF-8 without NUL; anything else (never written by the host) goes as a script.
   const auto is_variant_string = [](const std::string& s) {
-    return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr);
+    return s.find('\0') == std::string::npos && commands::is_valid_utf8(s);
   };
   if (json_text.size() < kReplyAsArgumentFrom || !is_variant_string(json_text) || !is_variant_string(nonce)) {
     evaluate_script(view, reply_script(nonce, id, ok, std::move(json_text)));
