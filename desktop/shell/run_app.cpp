@@ -101,6 +101,9 @@ int runApp(int argc, char** argv) {
   g_main_window = window;
   host::set_quit_window(window);
   host::set_before_exit(&save_window_state);
+  // Before the window can show: a request that comes once it is on screen must quit
+  // politely, not end the process the default way while icons and the tray are still set up.
+  quit_on_termination_requests();
   commands::set_ui_thread_runner(run_on_ui_and_wait);
   host::listen_for_later_launches([] {
     wxTheApp->CallAfter([] {
@@ -117,7 +120,6 @@ int runApp(int argc, char** argv) {
     // The main window going away ends the app, whatever else (a tray icon) is still open.
     wxTheApp->ExitMainLoop();
   });
-  quit_on_termination_requests();
 
   // 4. The event loop; it ends when the last window is gone.
   wxTheApp->OnRun();

@@ -67,3 +67,15 @@ it("with a private runtime folder the socket lives there and goes with the app",
   assert.equal(app.child.exitCode, 0, app.stderr());
   assert.ok(!existsSync(socket), "the socket is removed on exit");
 });
+
+// The window shows before the icons and the tray are set up; a request in between must still
+// be a polite quit, not the default end by the signal. Several launches, since the gap is short.
+it("a termination request as soon as the window shows ends the app with status 0", async () => {
+  for (let i = 0; i < 8; i++) {
+    const home = desktop.newHome(`early-quit-${i}`);
+    const app = desktop.launch(home);
+    await waitForWindow(desktop.xvfb.display, APP_TITLE, { intervalMs: 10 });
+    app.child.kill("SIGTERM");
+    assert.deepEqual(await exitWithin(app.child, quitGraceMs), { code: 0, signal: null }, `launch ${i}: ${app.stderr()}`);
+  }
+});

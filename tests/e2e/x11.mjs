@@ -16,13 +16,13 @@ export async function findWindows(display, title, { onlyVisible = false } = {}) 
 }
 
 // Waits for exactly one visible window with that title; returns its id.
-export async function waitForWindow(display, title, { timeoutMs = 60_000 } = {}) {
+export async function waitForWindow(display, title, { timeoutMs = 60_000, intervalMs = 50 } = {}) {
   return waitFor(
     async () => {
       const ids = await findWindows(display, title, { onlyVisible: true });
       return ids.length > 0 ? ids[0] : null;
     },
-    { timeoutMs, intervalMs: 50, what: `a visible window titled "${title}" on ${display}` },
+    { timeoutMs, intervalMs, what: `a visible window titled "${title}" on ${display}` },
   );
 }
 
