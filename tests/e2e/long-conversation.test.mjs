@@ -151,3 +151,21 @@ it(`a conversation ending in a long plain-text answer opens at its end and stays
   assert.ok(state.toEnd < 2, `the view is ${state.toEnd} px above the end`);
   await screenshot(`long-conversation-${title.toLowerCase().replaceAll(" ", "-")}-dark.png`);
 });
+
+// A scroll that is not the user's wheel, keys or scrollbar (a selection dragged upwards, a
+// focus) leaves the view pinned; slices laid out above must not take it back to the end.
+it("a scroll away from the end by other means stays where it went while slices above are laid out", async () => {
+  const before = await page(`
+    const list = document.querySelector(".chat-scroll");
+    const view = list.getBoundingClientRect();
+    const seen = [...document.querySelectorAll(".markdown-plain-slice")].find((s) => s.getBoundingClientRect().top > view.top + 200);
+    window.__anchor = seen;
+    const top = seen.getBoundingClientRect().top;
+    list.scrollTo({ top: list.scrollTop - 400, behavior: "instant" });
+    window.__frames = 0;
+    const tick = () => { if (++window.__frames < 20) requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+    return top;`);
+  const after = await waitInPage(`return window.__frames < 20 ? null : window.__anchor.getBoundingClientRect().top;`, "twenty frames");
+  assert.ok(Math.abs(after - (before + 400)) <= 1, `the slice was at ${before}, now at ${after}: expected ${before + 400}`);
+});

@@ -9,9 +9,11 @@
 //
 // Content can also change height outside a render: slices of a long plain
 // answer are laid out only once near the view, a frame after the jump to the
-// end, and images load late. A pinned view that is not gliding to the end
-// goes straight back to it when the content's height changes.
+// end, and images load late. A pinned view that stood at the end goes straight
+// back to it then; anywhere else (gliding there, read further up, moved by a
+// selection dragged upwards) what is in view stays in place.
 import { useEffect, useRef, type RefObject } from "react";
+import { createScrollAnchor, type ScrollAnchor } from "./scroll-anchor";
 
 export const pinDistance = 120;
 
@@ -57,9 +59,11 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
   const pinned = useRef(true);
   // The position last seen, by a scroll event or by our own scrolling.
   const lastTop = useRef(0);
-  // Where a smooth scroll of ours is heading, until it gets there or the user takes over.
-  const glideTo = useRef<number | null>(null);
+  // Whether the view stood at the end when last seen.
+  const atEnd = useRef(true);
   const resizes = useRef<{ observer: ResizeObserver; watched: HTMLElement | null } | null>(null);
+  const anchor = useRef<ScrollAnchor | null>(null);
+  anchor.current ??= createScrollAnchor(() => container.current);
 
   useEffect(() => {
     const el = container.current;
@@ -72,7 +76,6 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
 
     const up = () => {
       downward = false;
-      glideTo.current = null;
       if (el.scrollTop > 0) pinned.current = false;
     };
     const down = () => {
@@ -118,7 +121,8 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
       const top = el.scrollTop;
       const movedUp = top < lastTop.current;
       lastTop.current = top;
-      if (glideTo.current !== null && (top >= glideTo.current - 1 || dragging)) glideTo.current = null;
+      atEnd.current = distanceToEnd(el) < 1;
+      anchor.current?.note();
       // Content that shrank clamps the position upwards too, but leaves it at the end.
       if (dragging && movedUp && distanceToEnd(el) >= 1) pinned.current = false;
       else if ((dragging || downward) && !movedUp && distanceToEnd(el) < pinDistance) pinned.current = true;
@@ -151,7 +155,7 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
       el.scrollTop = el.scrollHeight;
       lastTop.current = el.scrollTop;
       // Smooth: the position read back is where the glide starts.
-      glideTo.current = distanceToEnd(el) >= 1 ? el.scrollHeight - el.clientHeight : null;
+      atEnd.current = distanceToEnd(el) < 1;
     },
     pin() {
       pinned.current = true;
@@ -173,8 +177,12 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
         watched: null,
         observer: new ResizeObserver(() => {
           const el = container.current;
-          if (!el || !pinned.current || glideTo.current !== null || distanceToEnd(el) < 1) return;
-          toEndAtOnce(el);
+          if (!el) return;
+          if (pinned.current && atEnd.current) {
+            if (distanceToEnd(el) >= 1) toEndAtOnce(el);
+          } else if (anchor.current?.keep()) {
+            lastTop.current = el.scrollTop;
+          }
         }),
       };
       const r = resizes.current;
@@ -185,10 +193,10 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
   };
   // Instantly: the container scrolls smoothly otherwise.
   function toEndAtOnce(el: HTMLElement) {
-    glideTo.current = null;
     if (el.scrollTo) el.scrollTo({ top: el.scrollHeight, behavior: "instant" });
     else el.scrollTop = el.scrollHeight;
     lastTop.current = el.scrollTop;
+    atEnd.current = true;
   }
   return handle.current;
 }
