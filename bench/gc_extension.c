@@ -1,8 +1,9 @@
 /* A WebKitGTK web process extension for the benchmarks only: it gives every page a global
  * `__benchCollectGarbage()` that runs a full, synchronous JavaScript collection and hands
  * freed C heap back, so memory figures are taken after garbage is gone rather than whenever
- * the engine's own timers last ran, and `__benchHeapStats()`, the JavaScript heap's figures. Loaded by test builds of the app (and the bare program)
- * from the folder named by CORVANE_TEST_WEB_EXTENSIONS.
+ * the engine's own timers last ran; `__benchHeapStats()`, the JavaScript heap's figures; and
+ * `__benchReleaseMemory(level)`, WebKit's memory-pressure release run at once. Loaded by test
+ * builds of the app (and the bare program) from the folder named by CORVANE_TEST_WEB_EXTENSIONS.
  *   cc -shared -fPIC gc_extension.c -o libbench-gc.so $(pkg-config --cflags --libs webkit2gtk-web-extension-4.0)
  */
 #include <JavaScriptCore/JavaScript.h>
