@@ -27,14 +27,36 @@ function longAnswer(i) {
   return `${text}Answer ${i} ends here.`;
 }
 
+// About 230 KB, and past the size from which a stored answer is shelved in parts.
+const PLAIN_TAILS = [
+  { title: "Plain tail", lines: 2000 },
+  { title: "Plain tail in parts", lines: 4000 },
+];
+
+// Past the formatted part's size the rest of an answer shows as plain text, in slices laid out
+// only near the view.
+function plainTailAnswer(lineCount) {
+  const lines = [];
+  for (let n = 0; n < lineCount; n++) lines.push(`Line ${n} of a long log, ${"with words that wrap ".repeat(n % 7)}end.`);
+  return `${"Formatted prose before the log, with **bold** text.\n\n".repeat(1000)}${lines.join("\n")}`;
+}
+
 function storedConversation() {
   const now = Date.now();
+  const plainThreads = PLAIN_TAILS.map(({ title, lines }, i) => {
+    const at = now - 60_000 * (i + 1);
+    const plain = [
+      { id: `pq${i}`, role: "user", content: "Show the log", createdAt: at, agentId: "auto", modelId: "vision-1" },
+      { id: `pa${i}`, role: "assistant", content: plainTailAnswer(lines), createdAt: at, agentId: "auto", modelId: "vision-1" },
+    ];
+    return { id: `plain${i}`, title, createdAt: at, updatedAt: at, agentId: "auto", modelId: "vision-1", messages: plain };
+  });
   const messages = [];
   for (let i = 0; i < PAIRS; i++) {
     messages.push({ id: `q${i}`, role: "user", content: `Question ${i}`, createdAt: now, agentId: "auto", modelId: "vision-1" });
     messages.push({ id: `a${i}`, role: "assistant", content: longAnswer(i), createdAt: now, agentId: "auto", modelId: "vision-1" });
   }
-  return JSON.stringify([{ id: "long", title: "Long history", createdAt: now, updatedAt: now, agentId: "auto", modelId: "vision-1", messages }]);
+  return JSON.stringify([{ id: "long", title: "Long history", createdAt: now, updatedAt: now, agentId: "auto", modelId: "vision-1", messages }, ...plainThreads]);
 }
 
 // Messages fade in when they appear: the picture is taken once they have.
@@ -115,4 +137,17 @@ it("a copy of a selection over the whole conversation gets the text of answers n
     selection.removeAllRanges();
     return { unbuilt, first: text.includes("Answer 0 ends here."), last: text.includes("Answer ${PAIRS - 1} ends here.") };`);
   assert.deepEqual(copied, { unbuilt: true, first: true, last: true });
+});
+
+// Slices of the plain text are laid out only once near the view, a frame after the jump to the
+// end: the view must still stand at the end then.
+for (const { title } of PLAIN_TAILS)
+it(`a conversation ending in a long plain-text answer opens at its end and stays there (${title})`, async () => {
+  await page(`[...document.querySelectorAll(".thread-title")].find((item) => item.textContent === arguments[0]).click();`, title);
+  await waitInPage(`return document.querySelectorAll(".chat-column .message").length === 2 && document.querySelector(".markdown-plain-slice") !== null;`, "the conversation with its plain text");
+  // Twenty frames for the slices near the end to be laid out.
+  await page(`window.__frames = 0; const tick = () => { if (++window.__frames < 20) requestAnimationFrame(tick); }; requestAnimationFrame(tick);`);
+  const state = await waitInPage(`if (window.__frames < 20) return null; ${LIST_STATE}`, "twenty frames");
+  assert.ok(state.toEnd < 2, `the view is ${state.toEnd} px above the end`);
+  await screenshot(`long-conversation-${title.toLowerCase().replaceAll(" ", "-")}-dark.png`);
 });

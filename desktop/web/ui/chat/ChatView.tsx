@@ -88,7 +88,7 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
         <WelcomeView model={model} userName={userName} theme={theme} onPrompt={onPrompt} />
       ) : (
         <AnswerShelfContext.Provider value={shelf}>
-          <div className="chat-column">
+          <div className="chat-column" ref={bottom.content}>
             {messages.map((message, index) => {
               const isLast = index === messages.length - 1;
               return (

@@ -6,6 +6,11 @@
 // A move up unpins at the input itself, not at the scroll event it causes:
 // WebKit delivers that event a frame later, and a chunk rendered in between
 // would scroll back to the end while the view still counted as pinned.
+//
+// Content can also change height outside a render: slices of a long plain
+// answer are laid out only once near the view, a frame after the jump to the
+// end, and images load late. A pinned view that is not gliding to the end
+// goes straight back to it when the content's height changes.
 import { useEffect, useRef, type RefObject } from "react";
 
 export const pinDistance = 120;
@@ -44,12 +49,17 @@ export interface FollowBottom {
   /** Brings an element into view when pinned. */
   reveal(element: Element): void;
   isPinned(): boolean;
+  /** Watches the scrolled content's height (a ref callback for it). */
+  content(element: HTMLElement | null): void;
 }
 
 export function useFollowBottom(container: RefObject<HTMLElement | null>): FollowBottom {
   const pinned = useRef(true);
   // The position last seen, by a scroll event or by our own scrolling.
   const lastTop = useRef(0);
+  // Where a smooth scroll of ours is heading, until it gets there or the user takes over.
+  const glideTo = useRef<number | null>(null);
+  const resizes = useRef<{ observer: ResizeObserver; watched: HTMLElement | null } | null>(null);
 
   useEffect(() => {
     const el = container.current;
@@ -62,6 +72,7 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
 
     const up = () => {
       downward = false;
+      glideTo.current = null;
       if (el.scrollTop > 0) pinned.current = false;
     };
     const down = () => {
@@ -107,6 +118,7 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
       const top = el.scrollTop;
       const movedUp = top < lastTop.current;
       lastTop.current = top;
+      if (glideTo.current !== null && (top >= glideTo.current - 1 || dragging)) glideTo.current = null;
       // Content that shrank clamps the position upwards too, but leaves it at the end.
       if (dragging && movedUp && distanceToEnd(el) >= 1) pinned.current = false;
       else if ((dragging || downward) && !movedUp && distanceToEnd(el) < pinDistance) pinned.current = true;
@@ -138,6 +150,8 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
       if (!el || !pinned.current) return;
       el.scrollTop = el.scrollHeight;
       lastTop.current = el.scrollTop;
+      // Smooth: the position read back is where the glide starts.
+      glideTo.current = distanceToEnd(el) >= 1 ? el.scrollHeight - el.clientHeight : null;
     },
     pin() {
       pinned.current = true;
@@ -147,14 +161,34 @@ export function useFollowBottom(container: RefObject<HTMLElement | null>): Follo
       pinned.current = true;
       const el = container.current;
       if (!el) return;
-      if (el.scrollTo) el.scrollTo({ top: el.scrollHeight, behavior: "instant" });
-      else el.scrollTop = el.scrollHeight;
-      lastTop.current = el.scrollTop;
+      toEndAtOnce(el);
     },
     reveal(element) {
       if (pinned.current) element.scrollIntoView?.({ block: "nearest" });
     },
     isPinned: () => pinned.current,
+    content(element) {
+      if (typeof ResizeObserver === "undefined") return;
+      resizes.current ??= {
+        watched: null,
+        observer: new ResizeObserver(() => {
+          const el = container.current;
+          if (!el || !pinned.current || glideTo.current !== null || distanceToEnd(el) < 1) return;
+          toEndAtOnce(el);
+        }),
+      };
+      const r = resizes.current;
+      if (r.watched) r.observer.unobserve(r.watched);
+      r.watched = element;
+      if (element) r.observer.observe(element);
+    },
   };
+  // Instantly: the container scrolls smoothly otherwise.
+  function toEndAtOnce(el: HTMLElement) {
+    glideTo.current = null;
+    if (el.scrollTo) el.scrollTo({ top: el.scrollHeight, behavior: "instant" });
+    else el.scrollTop = el.scrollHeight;
+    lastTop.current = el.scrollTop;
+  }
   return handle.current;
 }
