@@ -45,6 +45,21 @@ export function ussOf(pid) {
   }
 }
 
+function rollupField(pid, field) {
+  try {
+    const m = new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
+    return m ? Number(m[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** Anonymous memory the process maps (KiB): its heaps, where a page's memory lives. */
+export const anonOf = (pid) => rollupField(pid, "Anonymous");
+
+/** Memory freed with MADV_FREE that the kernel has not taken back yet (KiB): still counted above. */
+export const lazyFreeOf = (pid) => rollupField(pid, "LazyFree");
+
 export const commName = (pid) => {
   try {
     return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
@@ -53,9 +68,9 @@ export const commName = (pid) => {
   }
 };
 
-/** The tree's total PSS in KiB and one row per process. */
+/** The tree's total PSS in KiB and one row per process (with its USS and anonymous memory). */
 export function treePss(root) {
-  const rows = descendants(root).map((pid) => ({ pid, name: commName(pid), pss: pssOf(pid) }));
+  const rows = descendants(root).map((pid) => ({ pid, name: commName(pid), pss: pssOf(pid), uss: ussOf(pid), anon: anonOf(pid), lazyFree: lazyFreeOf(pid) }));
   return { total: rows.reduce((a, r) => a + r.pss, 0), rows };
 }
 

@@ -6,9 +6,13 @@
 // and every figure is taken after a forced garbage collection (a test-build-only hook) and
 // some idle time. Then "New chat", coming back, and deleting the conversation, each measured
 // the same way. Prints numbers only; it asserts nothing.
-//   node bench/streamed_memory.mjs [--answers N] [--bytes N] [--idle-seconds N]
+// Beside each total: the web process's private (USS) and anonymous memory, the JavaScript
+// heap and the page's elements. Compare builds by the anonymous memory: other WebKit processes
+// on the machine lower PSS, and USS too (the library pages only one process maps are private).
+//   node bench/streamed_memory.mjs [--answers N] [--bytes N] [--idle-seconds N] [--no-floor] [--engine-release]
 // CORVANE_BIN overrides the app binary (default build/corvane-studio, a test build).
 import { cpSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 import { spawn } from "node:child_process";
 import { parseArgs } from "node:util";
@@ -23,6 +27,11 @@ const { values: opts } = parseArgs({
     answers: { type: "string", default: "20" },
     bytes: { type: "string", default: "60000" },
     "idle-seconds": { type: "string", default: "5" },
+    // Skips the bare page (for comparing builds of the app with each other).
+    "no-floor": { type: "boolean", default: false },
+    // After "New chat" and the deletion, also runs WebKit's own memory-pressure release and
+    // measures again: what the engine's caches and allocators would give back.
+    "engine-release": { type: "boolean", default: false },
   },
 });
 const IDLE_MS = Number(opts["idle-seconds"]) * 1000;
@@ -85,8 +94,25 @@ async function settled(app) {
   await sleep(IDLE_MS);
   await app.page("window.__benchCollectGarbage();");
   await sleep(1000);
-  return treePss(app.app.appPid());
+  const figures = treePss(app.app.appPid());
+  const [heap, elements] = await app.page("return [window.__benchHeapStats?.() ?? null, document.getElementsByTagName('*').length];");
+  return { ...figures, heap, elements };
 }
+
+// Longer idle first (the allocators' own timers), then each of WebKit's releases in turn.
+async function afterEngineRelease(app) {
+  const steps = {};
+  await sleep(25_000);
+  steps["30 s idle"] = await settled(app);
+  for (const level of ["malloc", "noncritical", "critical"]) {
+    await app.page(`window.__benchReleaseMemory("${level}");`);
+    steps[`release ${level}`] = await settled(app);
+  }
+  return steps;
+}
+
+const webRow = (f) => f.rows.find((r) => /^WebKitWebProce/.test(r.name)) ?? { uss: 0, anon: 0 };
+const heapText = (h) => (h ? `JS heap ${mib(h.heapSize / 1024)} (capacity ${mib(h.heapCapacity / 1024)}, extra ${mib(h.extraMemorySize / 1024)}, ${h.objectCount} objects)` : "");
 
 // One bare page holding `html` (with the front-end build's stylesheet and assets), measured
 // alone once it has loaded and sat idle.
@@ -150,6 +176,7 @@ async function main() {
       await click(app, ".threads-new", [".welcome-scroll", -1]);
       figures.newChat = await settled(app);
       progress(`after New chat ${mib(figures.newChat.total)}`);
+      if (opts["engine-release"]) figures.newChatReleased = await afterEngineRelease(app);
       figures.openMs = await click(app, ".thread-item", [".message.assistant", count]);
       figures.back = await settled(app);
       progress(`back in the conversation ${mib(figures.back.total)} (opened in ${figures.openMs.toFixed(0)} ms)`);
@@ -157,6 +184,7 @@ async function main() {
       await click(app, ".thread-item .thread-delete", [".dialog-actions .btn.danger", -1]);
       await click(app, ".dialog-actions .btn.danger", [".thread-item", 0]);
       figures.deleted = await settled(app);
+      if (opts["engine-release"]) figures.deletedReleased = await afterEngineRelease(app);
     } catch (error) {
       figures.later = String(error.message ?? error).split("\n")[0];
     }
@@ -164,12 +192,14 @@ async function main() {
     await app.desktop.stop().catch(() => {});
   }
   // The floor, measured alone (the app has ended: shared library pages would lower its PSS).
-  const desktop = await (await import("../tests/e2e/app-session.mjs")).startDesktop({ label: "memory-floor", width: 1440, height: 960 });
-  try {
-    figures.floorEmpty = await floor(desktop, figures.emptyHtml, acceleration, "empty");
-    figures.floorFull = await floor(desktop, figures.fullHtml, acceleration, "full");
-  } finally {
-    await desktop.stop();
+  if (!opts["no-floor"]) {
+    const desktop = await (await import("../tests/e2e/app-session.mjs")).startDesktop({ label: "memory-floor", width: 1440, height: 960 });
+    try {
+      figures.floorEmpty = await floor(desktop, figures.emptyHtml, acceleration, "empty");
+      figures.floorFull = await floor(desktop, figures.fullHtml, acceleration, "full");
+    } finally {
+      await desktop.stop();
+    }
   }
 
   const f = figures;
@@ -177,17 +207,32 @@ async function main() {
   console.log(`Memory (PSS of all the program's processes), ${count} answers of ${bytes} bytes; product rendering (acceleration ${acceleration}),`);
   console.log(`each figure after a forced collection and ${IDLE_MS / 1000} s idle; other WebKit processes on the machine: ${f.others}\n`);
   const row = (label, app, fl) => console.log(`  ${label.padEnd(30)} app ${mib(app).padStart(11)}   floor ${fl === undefined ? "".padStart(11) : mib(fl).padStart(11)}${fl ? `   app÷floor ${(app / fl).toFixed(2)}×` : ""}`);
-  row("main screen, no answers", f.start.total, f.floorEmpty.total);
-  row(`after ${count} answers`, f.after.total, f.floorFull.total);
-  console.log(`  ${"growth per answer".padEnd(30)} app ${perAnswer(f.after, f.start).padStart(11)}   floor ${perAnswer(f.floorFull, f.floorEmpty).padStart(11)}`);
+  row("main screen, no answers", f.start.total, f.floorEmpty?.total);
+  row(`after ${count} answers`, f.after.total, f.floorFull?.total);
+  if (f.floorFull)
+    console.log(`  ${"growth per answer".padEnd(30)} app ${perAnswer(f.after, f.start).padStart(11)}   floor ${perAnswer(f.floorFull, f.floorEmpty).padStart(11)}`);
+  else console.log(`  ${"growth per answer".padEnd(30)} app ${perAnswer(f.after, f.start).padStart(11)}`);
   if (f.newChat) row("after New chat", f.newChat.total);
+  for (const [label, at] of Object.entries(f.newChatReleased ?? {})) row(`  then ${label}`, at.total);
   if (f.back) row("back in the conversation", f.back.total);
   if (f.deleted) row("conversation deleted", f.deleted.total);
+  for (const [label, at] of Object.entries(f.deletedReleased ?? {})) row(`  then ${label}`, at.total);
   if (f.later) console.log(`  (switching and deleting stopped: ${f.later})`);
+  console.log(`\n  Web process, private (USS) and anonymous memory; the page's JavaScript heap and elements:`);
+  const stages = [["main screen, no answers", f.start], [`after ${count} answers`, f.after], ["after New chat", f.newChat],
+    ...Object.entries(f.newChatReleased ?? {}).map(([label, at]) => [`  then ${label}`, at]),
+    ["back in the conversation", f.back], ["conversation deleted", f.deleted],
+    ...Object.entries(f.deletedReleased ?? {}).map(([label, at]) => [`  then ${label}`, at])];
+  for (const [label, at] of stages) {
+    if (!at) continue;
+    const web = webRow(at);
+    console.log(`  ${label.padEnd(30)} USS ${mib(web.uss).padStart(11)}   anon ${mib(web.anon).padStart(11)}${web.lazyFree ? ` (lazy free ${mib(web.lazyFree)})` : ""}   ${String(at.elements).padStart(7)} elements   ${heapText(at.heap)}`);
+  }
   console.log(`\n  app after the answers: ${f.after.rows.map((r) => `${r.name} ${mib(r.pss)}`).join(", ")}`);
-  console.log(`  floor after the answers: ${f.floorFull.rows.map((r) => `${r.name} ${mib(r.pss)}`).join(", ")}`);
+  if (f.floorFull) console.log(`  floor after the answers: ${f.floorFull.rows.map((r) => `${r.name} ${mib(r.pss)}`).join(", ")}`);
   if (f.openMs !== undefined) console.log(`  opening the conversation again: ${f.openMs.toFixed(0)} ms from the click to the painted frame`);
   console.log(`  streaming took ${(f.streamedMs / 1000).toFixed(1)} s; goal: after the answers ≤ 1.2× floor and ≤ 600 MiB`);
+  console.log(`  load average at the end: ${loadavg().map((l) => l.toFixed(2)).join(" ")}`);
 }
 
 main().catch((error) => {

@@ -14,6 +14,7 @@ import { App } from "./App";
 import { useAppController } from "./useAppController";
 import type { AppController } from "./controller-types";
 import { threadsKey } from "./thread-store";
+import { cachedMarkup } from "../chat/answer-markup-cache";
 
 let service: FakeService;
 beforeAll(async () => {
@@ -206,6 +207,32 @@ describe("runs through the controller", () => {
     act(() => c.current.deleteThread(c.current.activeThreadId!));
     expect(c.current.streaming).toBe(false);
     expect(c.current.threads).toEqual([]);
+  });
+});
+
+describe("the markup kept of answers that can no longer show", () => {
+  // Whether the view would build `content`'s markup anew (it is not kept).
+  const builtAnew = (content: string) => {
+    const build = vi.fn(() => `<p>${content}</p>`);
+    cachedMarkup(content, "en", build);
+    return build.mock.calls.length === 1;
+  };
+
+  test("goes with a deleted conversation and with a regenerated answer; other answers keep theirs", async () => {
+    const c = await readyController();
+    for (const content of ["Kept answer", "Deleted answer", "First try"]) {
+      service.control.enqueue("chat", { content });
+      act(() => c.current.newChat());
+      act(() => c.current.sendMessage("Question", []));
+      await settled(c);
+      builtAnew(content);
+    }
+    const deleted = c.current.threads.find((thread) => thread.messages[1].content === "Deleted answer")!;
+    act(() => c.current.deleteThread(deleted.id));
+    service.control.enqueue("chat", { content: "Second try" });
+    act(() => c.current.regenerate());
+    await settled(c);
+    expect(["Kept answer", "Deleted answer", "First try"].map(builtAnew)).toEqual([false, true, true]);
   });
 });
 

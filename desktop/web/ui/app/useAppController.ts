@@ -54,6 +54,7 @@ import {
 } from "./preferences";
 import { saveNowEvent, savesWrittenEvent, subscribe, tellHostTheme } from "./window-events";
 import { claimEscape, overlayShown } from "../dialogs/overlay-escape";
+import { forgetAnswersMarkup, forgetMarkup } from "../chat/answer-markup-cache";
 
 /** Host commands fail with their error text itself; service calls with an error. */
 const failureText = (error: unknown) => (typeof error === "string" ? error : describeError(error));
@@ -246,6 +247,7 @@ export function useAppController(): AppController {
     if (index < 0) return;
     const modelId = selectedModel.id;
     const assistant = newAssistantMessage(agentId, modelId);
+    forgetAnswersMarkup(activeThread.messages.slice(index).map((message) => message.content));
     const updated: Thread = {
       ...activeThread,
       agentId,
@@ -277,6 +279,8 @@ export function useAppController(): AppController {
   };
 
   const deleteThread = (id: string) => {
+    const deleted = threadsRef.current.find((thread) => thread.id === id);
+    if (deleted) forgetAnswersMarkup(deleted.messages.map((message) => message.content));
     if (id === activeThreadId) {
       stopRun();
       setActiveThreadId(null);
@@ -441,6 +445,7 @@ export function useAppController(): AppController {
     setThreads([]);
     setActiveThreadId(null);
     removeStoredThreads();
+    forgetMarkup();
     setSettingsOpen(false);
   };
 

@@ -46,9 +46,9 @@ const Part = memo(function Part({ content, part, lang }: { content: string; part
     () => {
       if (part.head) {
         const head = content.slice(0, part.end);
-        return cachedMarkup(head, lang, () => staticAnswerHtml(head, lang));
+        return cachedMarkup(head, lang, () => staticAnswerHtml(head, lang), content);
       }
-      return cachedMarkup(plainKey(content, part), lang, () => plainPartHtml(content.slice(part.start, part.end), part.start, lang));
+      return cachedMarkup(plainKey(content, part), lang, () => plainPartHtml(content.slice(part.start, part.end), part.start, lang), content);
     },
     () => {
       const shown = content.slice(part.start, Math.min(part.end, Math.max(part.start, shownCap)));

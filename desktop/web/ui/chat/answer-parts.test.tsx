@@ -8,7 +8,8 @@ import { ChatView } from "./ChatView";
 import { answer, layOutList, renderIn, request } from "./chat-testing";
 import { plainPartHtml, staticAnswerHtml } from "./static-answer";
 import { answerParts, partChars, partedAnswerChars, type AnswerPart } from "./answer-parts";
-import { forgetMarkup } from "./answer-markup-cache";
+import { forgetAnswersMarkup, forgetMarkup } from "./answer-markup-cache";
+import { sliceStats } from "../markdown/plain-slices";
 import { resetStreamStats, streamStats } from "../markdown/block-split";
 import { blockCap, markdownCap, shownCap } from "../markdown/markdown-limits";
 import { ordinaryAnswer, seededRandom } from "../../bench/pathological-answers";
@@ -111,5 +112,32 @@ describe("opening a conversation that ends with an answer of 10 MB", () => {
     expect(boxes().every((el) => el.childNodes.length > 0)).toBe(true);
     expect(body.querySelectorAll("h2").length).toBeGreaterThan(100);
     selection.removeAllRanges();
+  });
+});
+
+describe("the kept markup of a very long answer's parts", () => {
+  beforeEach(() => vi.stubGlobal("IntersectionObserver", QuietObserver));
+  afterEach(() => {
+    delete (Element.prototype as { scrollTo?: unknown }).scrollTo;
+  });
+
+  it.each([
+    ["kept while the answer is not forgotten", false, false],
+    ["let go with the answer", true, true],
+  ])("is %s", (_, forget, builtAgain) => {
+    const content = ordinaryAnswer(shownCap + 300_000);
+    const thread: Thread = { id: "t", title: "x", createdAt: 0, updatedAt: 0, agentId: "auto", modelId: "m", messages: [request("All of it"), answer({ content })] };
+    layOutList(".message-body .markdown-part, .message-body .markdown:not(:has(.markdown-part))");
+    const open = () =>
+      act(() => {
+        renderIn("en", <ChatView thread={thread} model={null} userName="Dewi" theme="dark" streaming={false} onPrompt={vi.fn()} onRegenerate={vi.fn()} onDecide={vi.fn()} />);
+      });
+    open();
+    cleanup();
+    if (forget) forgetAnswersMarkup([content]);
+    sliceStats.charsScanned = 0;
+    open();
+    // The parts in view at the end are plain text: building them again cuts it into slices.
+    expect(sliceStats.charsScanned > 0).toBe(builtAgain);
   });
 });

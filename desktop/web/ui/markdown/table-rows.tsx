@@ -42,12 +42,15 @@ interface RowCache {
 }
 
 // One table at a time streams; the cache holds the rows of the last one, so the
-// finished block that replaces the streaming tail finds them. It is dropped when a
-// table with other columns comes, or when it holds more than a table block may.
+// finished block that replaces the streaming tail finds them. It is dropped when another
+// table comes (other columns, or a first row it does not hold: tables of the same columns
+// would otherwise pile up, each row's elements kept long after its answer has gone), or
+// when it holds more than a table block may.
 let cache: RowCache = { standIn: "", chars: 0, rows: new Map() };
 
-function cacheFor(standIn: string): RowCache {
-  if (cache.standIn !== standIn || cache.chars > 2 * blockCap) cache = { standIn, chars: 0, rows: new Map() };
+function cacheFor(standIn: string, firstRow: string | null): RowCache {
+  const another = cache.standIn !== standIn || (firstRow !== null && !cache.rows.has(firstRow));
+  if (another || cache.chars > 2 * blockCap) cache = { standIn, chars: 0, rows: new Map() };
   return cache;
 }
 
@@ -82,7 +85,8 @@ export function renderTableRows(source: string, seenOnly = false): ReactElement 
   if (seenOnly && !headRows.has(head)) return null;
   const standIn = tableStandIn(head);
   if (standIn === null) return null;
-  const known = cacheFor(standIn.text);
+  const firstEnd = source.indexOf("\n", delimiterEnd + 1);
+  const known = cacheFor(standIn.text, firstEnd < 0 ? null : source.slice(delimiterEnd + 1, firstEnd));
   const rows: ReactElement[] = [];
   let at = delimiterEnd + 1;
   while (at < source.length) {

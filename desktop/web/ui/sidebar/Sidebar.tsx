@@ -132,12 +132,22 @@ function useStableGroups(threads: Thread[], search: string, t: (key: string) => 
   }, [threads, search, t]);
 }
 
-// More conversations than the tallest window shows at once.
-export const firstFrameItems = 48;
+// Below the height of a conversation row (two lines of text and its padding, about 51 px),
+// so the rows counted for a window always fill it.
+const rowHeightFloor = 44;
+// When the window's height is not known yet: a tall screen's.
+const unknownWindowHeight = 2160;
 
-/** The groups cut to their first `firstFrameItems` conversations until the sidebar's first
- * frame has been painted: a long history draws the part in view at once and the rest in the
- * frame after, rather than holding back the main screen's first paint. */
+/** As many conversations as a window of this height (CSS pixels) can show at once. Each row
+ * drawn before the first paint costs about a millisecond on a slow machine. */
+export function firstFrameItems(windowHeight: number): number {
+  const height = Number.isFinite(windowHeight) && windowHeight > 0 ? windowHeight : unknownWindowHeight;
+  return Math.ceil(height / rowHeightFloor);
+}
+
+/** The groups cut to the conversations the window can show until the sidebar's first frame
+ * has been painted: a long history draws the part in view at once and the rest in the frame
+ * after, rather than holding back the main screen's first paint. */
 function useFirstFrame(groups: AgeGroup[]): AgeGroup[] {
   const [painted, setPainted] = useState(false);
   useEffect(() => {
@@ -149,7 +159,10 @@ function useFirstFrame(groups: AgeGroup[]): AgeGroup[] {
       clearTimeout(timer);
     };
   }, [painted]);
-  return useMemo(() => (painted ? groups : firstItems(groups, firstFrameItems)), [painted, groups]);
+  return useMemo(
+    () => (painted ? groups : firstItems(groups, firstFrameItems(globalThis.innerHeight))),
+    [painted, groups],
+  );
 }
 
 /** The first `count` conversations in their groups; the same array when all of them fit. */

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // A search keystroke draws again only the list items that changed: none when the same
 // conversations still show, and none of those that stay when the list narrows.
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import type { Thread } from "../../engine/types";
 import { LanguageProvider } from "../lang/language";
@@ -36,7 +36,7 @@ const threads: Thread[] = Array.from({ length: 30 }, (_, i) => ({
   messages: [],
 }));
 
-test("a keystroke redraws only the list items that changed", () => {
+test("a keystroke redraws only the list items that changed", async () => {
   render(
     <LanguageProvider>
       <DialogProvider>
@@ -47,7 +47,8 @@ test("a keystroke redraws only the list items that changed", () => {
   );
   const field = screen.getByPlaceholderText("Search chats");
   const shown = () => document.querySelectorAll(".thread-item").length;
-  expect(shown()).toBe(30);
+  // The first frame draws only the rows a window shows; the rest follow in the next one.
+  await waitFor(() => expect(shown()).toBe(30));
 
   itemRenders.count = 0;
   fireEvent.change(field, { target: { value: "conv" } });

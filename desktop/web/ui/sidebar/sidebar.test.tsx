@@ -99,10 +99,31 @@ describe("sidebar", () => {
     renderSidebar(long);
     const drawn = () => Array.from(document.querySelectorAll(".thread-item .thread-title"), (el) => el.textContent);
     const order = visibleThreads(long, "").map((t) => t.title);
-    expect(drawn()).toHaveLength(firstFrameItems);
-    expect(drawn()).toEqual(order.slice(0, firstFrameItems));
+    const first = firstFrameItems(window.innerHeight);
+    expect(drawn()).toHaveLength(first);
+    expect(drawn()).toEqual(order.slice(0, first));
     await waitFor(() => expect(drawn()).toHaveLength(120));
     expect(drawn()).toEqual(order);
+  });
+
+  // A row is about 51 CSS px high: the first frame draws enough rows to fill the window, and
+  // not three times as many (each one drawn then holds back the first paint).
+  test.each([
+    ["a short window", 480],
+    ["an ordinary window", 912],
+    ["a tall window", 1440],
+  ])("%s's first frame draws the rows that fill it, not many more", (_name, height) => {
+    const before = Object.getOwnPropertyDescriptor(window, "innerHeight");
+    Object.defineProperty(window, "innerHeight", { value: height, configurable: true });
+    try {
+      const now = Date.now();
+      renderSidebar(Array.from({ length: 120 }, (_, i) => thread("t" + i, now - i * 60_000)));
+      const drawn = document.querySelectorAll(".thread-item").length;
+      expect(drawn * 51).toBeGreaterThanOrEqual(height);
+      expect(drawn).toBeLessThanOrEqual(Math.ceil(height / 40));
+    } finally {
+      if (before) Object.defineProperty(window, "innerHeight", before);
+    }
   });
 
   test("delete asks first; only a confirmation deletes, and it never selects", async () => {
