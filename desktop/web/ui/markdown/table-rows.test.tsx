@@ -44,4 +44,11 @@ describe("the rows kept for a growing table", () => {
     expect(grown).toHaveLength(2);
     expect(grown[0]).toBe(first);
   });
+
+  it("stay with the growing table while a finished table that did not grow is drawn", () => {
+    const [first] = bodyRows(renderTableRows(head + "| 1 | one |\n| 2"));
+    // A stored answer's table of the same columns, drawn as a finished block meanwhile.
+    expect(renderTableRows(head + "| 7 | seven |\n| 8 | eight |\n", true)).toBeNull();
+    expect(bodyRows(renderTableRows(head + "| 1 | one |\n| 2 | two |\n"))[0]).toBe(first);
+  });
 });

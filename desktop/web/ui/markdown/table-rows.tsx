@@ -74,8 +74,8 @@ function headRowOf(head: string): ReactElement {
 /**
  * The table at the start of `source` rendered row by row, then whatever follows it, or
  * null when `source` does not start with a table whose header and delimiter rows are
- * complete lines. With `seenOnly`, also null unless the table was seen as it grew: a
- * table rendered at once is cheaper parsed whole.
+ * complete lines. With `seenOnly`, also null unless the table is the one whose rows were
+ * kept as it grew: a table rendered at once is cheaper parsed whole.
  */
 export function renderTableRows(source: string, seenOnly = false): ReactElement | null {
   const headerEnd = source.indexOf("\n");
@@ -86,7 +86,11 @@ export function renderTableRows(source: string, seenOnly = false): ReactElement 
   const standIn = tableStandIn(head);
   if (standIn === null) return null;
   const firstEnd = source.indexOf("\n", delimiterEnd + 1);
-  const known = cacheFor(standIn.text, firstEnd < 0 ? null : source.slice(delimiterEnd + 1, firstEnd));
+  const firstRow = firstEnd < 0 ? null : source.slice(delimiterEnd + 1, firstEnd);
+  // A finished table that is not the one that grew (a stored answer drawn again) is parsed
+  // whole, and leaves the kept rows to the table growing meanwhile.
+  if (seenOnly && (cache.standIn !== standIn.text || firstRow === null || !cache.rows.has(firstRow))) return null;
+  const known = cacheFor(standIn.text, firstRow);
   const rows: ReactElement[] = [];
   let at = delimiterEnd + 1;
   while (at < source.length) {
