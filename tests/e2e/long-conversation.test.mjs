@@ -95,6 +95,21 @@ const LIST_STATE = `
     }).length,
   };`;
 
+// Notes the first element matching `selector` whose top lies more than `below` px into the
+// view, then steps the view up by STEP px at once; returns where that element stood.
+const STEP = 400;
+const stepUpFrom = (selector, below) => `
+  const list = document.querySelector(".chat-scroll");
+  const view = list.getBoundingClientRect();
+  const seen = [...document.querySelectorAll("${selector}")].find((el) => el.getBoundingClientRect().top > view.top + ${below});
+  window.__anchor = seen;
+  const top = seen.getBoundingClientRect().top;
+  list.scrollTo({ top: list.scrollTop - ${STEP}, behavior: "instant" });
+  return { top, text: seen.textContent };`;
+
+// Counts the frames drawn from now on, up to twenty, in window.__frames.
+const COUNT_FRAMES = `window.__frames = 0; const tick = () => { if (++window.__frames < 20) requestAnimationFrame(tick); }; requestAnimationFrame(tick);`;
+
 it("opens at its end with only the answers near there built; the others wait in boxes of an estimated height", async () => {
   await page(`document.querySelector(".thread-item").click();`);
   await waitInPage(`return document.querySelectorAll(".chat-column .message").length === ${PAIRS * 2};`, "the conversation");
@@ -111,17 +126,10 @@ it("scrolling up builds the answers coming near without moving what is in view",
   await page(`const list = document.querySelector(".chat-scroll"); list.scrollTo({ top: list.scrollHeight / 2, behavior: "instant" });`);
   await waitInPage(`${LIST_STATE.replace("return {", "const s = {")}; return s.emptyNear === 0;`, "the answers near the middle built");
   // A question in view, then a step up that brings unbuilt answers within reach above.
-  const before = await page(`
-    const list = document.querySelector(".chat-scroll");
-    const view = list.getBoundingClientRect();
-    const seen = [...document.querySelectorAll(".message.user")].find((m) => m.getBoundingClientRect().top > view.top + 450);
-    window.__anchor = seen;
-    const top = seen.getBoundingClientRect().top;
-    list.scrollTo({ top: list.scrollTop - 400, behavior: "instant" });
-    return { top, text: seen.textContent };`);
+  const before = await page(stepUpFrom(".message.user", 450));
   await waitInPage(`${LIST_STATE.replace("return {", "const s = {")}; return s.emptyNear === 0;`, "the answers above built");
   const after = await page(`return window.__anchor.getBoundingClientRect().top;`);
-  assert.ok(Math.abs(after - (before.top + 400)) <= 1, `${before.text} was at ${before.top}, now at ${after}: expected ${before.top + 400}`);
+  assert.ok(Math.abs(after - (before.top + STEP)) <= 1, `${before.text} was at ${before.top}, now at ${after}: expected ${before.top + STEP}`);
   await screenshot("long-conversation-middle-dark.png");
 });
 
@@ -146,7 +154,7 @@ it(`a conversation ending in a long plain-text answer opens at its end and stays
   await page(`[...document.querySelectorAll(".thread-title")].find((item) => item.textContent === arguments[0]).click();`, title);
   await waitInPage(`return document.querySelectorAll(".chat-column .message").length === 2 && document.querySelector(".markdown-plain-slice") !== null;`, "the conversation with its plain text");
   // Twenty frames for the slices near the end to be laid out.
-  await page(`window.__frames = 0; const tick = () => { if (++window.__frames < 20) requestAnimationFrame(tick); }; requestAnimationFrame(tick);`);
+  await page(COUNT_FRAMES);
   const state = await waitInPage(`if (window.__frames < 20) return null; ${LIST_STATE}`, "twenty frames");
   assert.ok(state.toEnd < 2, `the view is ${state.toEnd} px above the end`);
   await screenshot(`long-conversation-${title.toLowerCase().replaceAll(" ", "-")}-dark.png`);
@@ -155,17 +163,7 @@ it(`a conversation ending in a long plain-text answer opens at its end and stays
 // A scroll that is not the user's wheel, keys or scrollbar (a selection dragged upwards, a
 // focus) leaves the view pinned; slices laid out above must not take it back to the end.
 it("a scroll away from the end by other means stays where it went while slices above are laid out", async () => {
-  const before = await page(`
-    const list = document.querySelector(".chat-scroll");
-    const view = list.getBoundingClientRect();
-    const seen = [...document.querySelectorAll(".markdown-plain-slice")].find((s) => s.getBoundingClientRect().top > view.top + 200);
-    window.__anchor = seen;
-    const top = seen.getBoundingClientRect().top;
-    list.scrollTo({ top: list.scrollTop - 400, behavior: "instant" });
-    window.__frames = 0;
-    const tick = () => { if (++window.__frames < 20) requestAnimationFrame(tick); };
-    requestAnimationFrame(tick);
-    return top;`);
+  const before = await page(`${COUNT_FRAMES} ${stepUpFrom(".markdown-plain-slice", 200)}`);
   const after = await waitInPage(`return window.__frames < 20 ? null : window.__anchor.getBoundingClientRect().top;`, "twenty frames");
-  assert.ok(Math.abs(after - (before + 400)) <= 1, `the slice was at ${before}, now at ${after}: expected ${before + 400}`);
+  assert.ok(Math.abs(after - (before.top + STEP)) <= 1, `the slice was at ${before.top}, now at ${after}: expected ${before.top + STEP}`);
 });
