@@ -48,9 +48,14 @@ interface RowCache {
 // when it holds more than a table block may.
 let cache: RowCache = { standIn: "", chars: 0, rows: new Map() };
 
+/** Whether the kept rows are those of the table with these columns and this first row (any
+ * first row, while the table has no complete one). */
+function keeps(standIn: string, firstRow: string | null): boolean {
+  return cache.standIn === standIn && (firstRow === null || cache.rows.has(firstRow));
+}
+
 function cacheFor(standIn: string, firstRow: string | null): RowCache {
-  const another = cache.standIn !== standIn || (firstRow !== null && !cache.rows.has(firstRow));
-  if (another || cache.chars > 2 * blockCap) cache = { standIn, chars: 0, rows: new Map() };
+  if (!keeps(standIn, firstRow) || cache.chars > 2 * blockCap) cache = { standIn, chars: 0, rows: new Map() };
   return cache;
 }
 
@@ -89,7 +94,7 @@ export function renderTableRows(source: string, seenOnly = false): ReactElement 
   const firstRow = firstEnd < 0 ? null : source.slice(delimiterEnd + 1, firstEnd);
   // A finished table that is not the one that grew (a stored answer drawn again) is parsed
   // whole, and leaves the kept rows to the table growing meanwhile.
-  if (seenOnly && (cache.standIn !== standIn.text || firstRow === null || !cache.rows.has(firstRow))) return null;
+  if (seenOnly && (firstRow === null || !keeps(standIn.text, firstRow))) return null;
   const known = cacheFor(standIn.text, firstRow);
   const rows: ReactElement[] = [];
   let at = delimiterEnd + 1;
