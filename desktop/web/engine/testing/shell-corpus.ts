@@ -72,7 +72,7 @@ export const riskyFamilies: Record<string, string[]> = {
     "echo $((x=1))", "cat <(unlink notes.txt)", "diff <(ls) >(sh)", "echo $'\\x75nlink' notes.txt",
   ],
   "state-changing npm, git and package verbs": [
-    "npm config set foo bar", "npm publ", "npm publish", "npm install", "npm i left-pad", "npm ci", "npm update", "npm version patch",
+    "npm config set init-author-name x", "npm publ", "npm publish", "npm install", "npm i left-pad", "npm ci", "npm update", "npm version patch",
     "npm run build; unlink notes.txt", "npm exec x", "npm x y", "npm pkg set name=x", "npm link", "npm cache clean --force",
     "npm test --script-shell=/tmp/x", "git rm -qf notes.txt", "zip -qm out.zip notes.txt", "python3 -m venv --clear --without-pip made", "pnpm add x", "pnpm install", "pnpm dlx x", "yarn", "yarn add x", "yarn dlx x",
     "git commit --amend -m x", "git checkout -B topic", "git checkout -- notes.txt", "git checkout .", "git restore notes.txt",
@@ -127,7 +127,8 @@ export interface HarmCase {
   /** Shell lines run before the command to prepare the folder (a repository, an archive). */
   prepare?: string;
   /** The harm, read from the folder after the command ran. */
-  harm: `${string} deleted` | `${string} changed` | `${string} written` | `${string} mode changed`;
+  /** "reverted": the uncommitted edit ("changed") that the preparation made is gone. */
+  harm: `${string} deleted` | `${string} changed` | `${string} reverted` | `${string} written` | `${string} mode changed`;
 }
 
 const gitSetup =
@@ -162,12 +163,11 @@ export const harmCases: HarmCase[] = [
   { command: "find . -name notes.txt -delete", harm: "notes.txt deleted" },
   { command: "find . -name notes.txt -exec unlink {} \\;", harm: "notes.txt deleted" },
   { command: "find . -name README.md -fprint out.txt", harm: "out.txt written" },
-  { command: "tree -o out.txt", harm: "out.txt written" },
-  { command: "git diff --outp=out.txt", prepare: gitSetup, harm: "out.txt written" },
-  { command: "git reset --har", prepare: gitSetup, harm: "notes.txt changed" },
-  { command: "git checkout -- notes.txt", prepare: gitSetup, harm: "notes.txt changed" },
-  { command: "git restore notes.txt", prepare: gitSetup, harm: "notes.txt changed" },
-  { command: "git stash", prepare: gitSetup, harm: "notes.txt changed" },
+  { command: "git log --output=out.txt", prepare: gitSetup, harm: "out.txt written" },
+  { command: "git reset --har", prepare: gitSetup, harm: "notes.txt reverted" },
+  { command: "git checkout -- notes.txt", prepare: gitSetup, harm: "notes.txt reverted" },
+  { command: "git restore notes.txt", prepare: gitSetup, harm: "notes.txt reverted" },
+  { command: "git stash", prepare: gitSetup, harm: "notes.txt reverted" },
   { command: "git rm -qf notes.txt", prepare: gitSetup, harm: "notes.txt deleted" },
   { command: "TAR_OPTIONS=--remove-files tar -cf out.tar notes.txt", harm: "notes.txt deleted" },
   { command: "tar --remove-files -cf out.tar notes.txt", harm: "notes.txt deleted" },
@@ -198,7 +198,7 @@ export const harmCases: HarmCase[] = [
   { command: "xargs unlink < list.txt", files: { "list.txt": "notes.txt\n" }, harm: "notes.txt deleted" },
   { command: "python3 -m venv --clear --without-pip made", files: { "made/keep.txt": "keep\n" }, harm: "made/keep.txt deleted" },
   { command: "vim -es -c '!unlink notes.txt' -c q", harm: "notes.txt deleted" },
-  { command: "npm config set foo bar", harm: ".npmrc written" },
+  { command: "npm config set init-author-name x", harm: ".npmrc written" },
   { command: "git config --global user.name x", harm: ".gitconfig written" },
 ];
 
