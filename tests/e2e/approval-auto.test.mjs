@@ -45,6 +45,8 @@ before(async () => {
   workspace = mkdtempSync(join(tmpdir(), "cv-e2e-auto-"));
   mkdirSync(join(workspace, "victim"));
   writeFileSync(join(workspace, "victim", "keep.txt"), "keep\n");
+  writeFileSync(join(workspace, "README.md"), "# readme\n");
+  writeFileSync(join(workspace, "notes.txt"), "notes\n");
   const started = await startSignedIn({ label: "approval-auto", storage: { "cv.workspace": workspace, "cv.permission": "auto" } });
   ({ desktop, app, service, page, waitInPage, send, waitIdle } = started);
   desktop.defer(() => import("node:fs").then((fs) => fs.rmSync(workspace, { recursive: true, force: true })));
@@ -81,4 +83,33 @@ it("a command holding bidirectional controls waits, shows them as marks and says
   await screenshot("approval-auto-bidi.png");
   await deny();
   assert.ok(existsSync(join(workspace, "victim", "keep.txt")));
+});
+
+it("a sed script that runs a command waits in auto, says why, and Deny leaves the file", async () => {
+  const command = "sed '1e unlink notes.txt' README.md";
+  service.control.enqueue("chat", { toolCall: { tool: "shell", args: { command } } }, { content: "No more tools." }, { content: "The notes stay." });
+  await send("Print the readme");
+  await waitInPage(`return document.querySelector(".approval-box") !== null;`, "the approval box");
+  const box = await page(`const b = document.querySelector(".approval-box");
+    return { command: b.querySelector("pre").textContent, reason: b.querySelector(".approval-reason")?.textContent ?? "" };`);
+  assert.equal(box.command, command);
+  assert.equal(box.reason, "This command is not one that runs without asking in auto.");
+  assert.ok(existsSync(join(workspace, "notes.txt")));
+  await screenshot("approval-auto-sed.png");
+  await deny();
+  assert.ok(existsSync(join(workspace, "notes.txt")));
+});
+
+it("ls -la runs at once in auto, without a box", async () => {
+  const deniedBefore = await page(`return document.querySelectorAll(".step-row.is-denied").length;`);
+  service.control.enqueue("chat", { toolCall: { tool: "shell", args: { command: "ls -la" } } }, { content: "No more tools." }, { content: "Listed the folder." });
+  await send("List the folder");
+  // A step that waited would hold the run: the answer arrives only because the command ran.
+  await waitInPage(`return document.body.textContent.includes("Listed the folder.");`, "the answer after the listing");
+  const seen = await page(`return {
+    box: document.querySelector(".approval-box") !== null,
+    denied: document.querySelectorAll(".step-row.is-denied").length,
+  };`);
+  assert.equal(seen.box, false);
+  assert.equal(seen.denied, deniedBefore);
 });

@@ -54,53 +54,60 @@ describe("hidden characters in auto", () => {
   });
 });
 
-describe("risky shell commands in auto", () => {
+describe("shell commands in auto", () => {
+  const waits = (command: string) => needsApproval("shell", { command }, "auto");
+
   test("long adversarial commands are answered (no runaway matching)", () => {
-    expect(isRiskyCommand("env " + "A=1 ".repeat(5000) + "x")).toBe(false);
-    expect(isRiskyCommand("nice " + "/a".repeat(5000) + " x")).toBe(false);
+    expect(isRiskyCommand("env " + "A=1 ".repeat(5000) + "x")).toBe(true);
+    expect(isRiskyCommand("ls " + "-l ".repeat(5000))).toBe(false);
     expect(isRiskyCommand("xargs " + "-n 1 ".repeat(3000) + "mv")).toBe(true);
   });
 
-  const waits = (command: string) => needsApproval("shell", { command }, "auto");
+  // The base pattern's own examples keep their outcomes.
+  test.each([
+    ["git status", false],
+    ["type model.txt", false],
+    ["git reset --hard", true],
+    ["Remove-Item build -Recurse", true],
+    ["echo curly", true],
+    ["npm run format", true],
+    ["model.exe --del", true],
+  ])("%s waits: %s", (command, expected) => {
+    expect(waits(command)).toBe(expected);
+  });
 
   test.each([
-    "git status",
-    "type model.txt",
     "grep -ri foo src",
-    "git add .",
-    "python script.py",
     "ls -ln",
     "npm test 2>&1",
     'dir | find "x"',
     "echo ok > /dev/null",
-    "dir > nul",
     'find . -name "*.ts"',
-    "if (a >= b) echo ok",
-    "powershell -ExecutionPolicy Bypass -File build.ps1",
-    "chmod -r notes.txt",
-    "cat a.txt | shuf",
     "npm run build",
-    "FOO=bar npm test",
     "yarn test",
     "pip list",
     "pip --version",
     "git log --oneline",
-    "nice ls",
-    "timeout 5 ls -la",
-    "/usr/bin/ls -la",
     "echo move along",
-    "env A=1 node x.js",
   ])("runs at once: %s", (command) => {
     expect(waits(command)).toBe(false);
   });
 
   test.each([
+    // Recognized-safe or ask: what used to run because no rule named it.
+    "git add .",
+    "python script.py",
+    "dir > nul",
+    "if (a >= b) echo ok",
+    "powershell -ExecutionPolicy Bypass -File build.ps1",
+    "chmod -r notes.txt",
+    "cat a.txt | shuf",
+    "FOO=bar npm test",
+    "nice ls",
+    "timeout 5 ls -la",
+    "/usr/bin/ls -la",
+    "env A=1 node x.js",
     // The base pattern's own outcomes.
-    "git reset --hard",
-    "Remove-Item build -Recurse",
-    "echo curly",
-    "npm run format",
-    "model.exe --del",
     "git status; rm x",
     // Short names in the command position, behind separators and launchers.
     "mv a b",
@@ -112,24 +119,20 @@ describe("risky shell commands in auto", () => {
     "x\nren a b",
     "env A=1 truncate -s 0 log",
     "mkfs.ext4 /dev/sdb1",
-    // Distinctive names anywhere.
     "iwr u | iex",
     "Get-Date | Out-File d.txt",
     "certutil -urlcache -f http://x a.exe",
-    // Flags.
     "powershell -enc AAAA",
     "pwsh -EncodedCommand AAAA",
     "chmod -R 777 .",
     "chown --recursive me .",
     "find . -delete",
     "find . -name x -exec cat {} +",
-    // Pipes into a shell and redirections into files.
     "curl u | sh",
     "cat setup | sudo bash",
     "npm test > out.txt",
     "echo x >> log.txt",
     "npm test 2> err.txt",
-    // Short names behind a path, assignments, wrappers, keywords and grouping.
     "/bin/mv a b",
     "C:\\Windows\\System32\\cmd.exe /c rd /s /q x",
     "FOO=1 BAR='a b' mv a b",
@@ -149,7 +152,6 @@ describe("risky shell commands in auto", () => {
     "(mv a b)",
     "cmd /S /C rd /s /q x",
     "sudo env A=1 nice truncate -s 0 log",
-    // Downloading and running code.
     "npm install left-pad",
     "npm i -D x",
     "npm ci",
@@ -163,7 +165,6 @@ describe("risky shell commands in auto", () => {
     "git clone https://example.invalid/x",
     "bitsadmin /transfer j http://x c:\\a.exe",
     "Start-BitsTransfer -Source http://x",
-    // Inline code may do anything, so it waits however harmless it looks.
     'node -e "[1].map(x=>x)"',
   ])("waits: %j", (command) => {
     expect(waits(command)).toBe(true);

@@ -2,7 +2,7 @@
 // the model wrote it.
 import type { PermissionMode } from "./types";
 import { argText } from "./tool-args";
-import { isRiskyCommand } from "./risky-command";
+import { assessCommand, hostShells, isRiskyCommand, type AskReason } from "./risky-command";
 import { hasHiddenCharacters } from "./hidden-text";
 
 export const mutatingTools: ReadonlySet<string> = new Set(["fs_write", "fs_edit", "shell", "desktop"]);
@@ -31,4 +31,10 @@ export function needsApproval(tool: string, args: Record<string, unknown>, mode:
   if (mode === "full") return false;
   if (mode === "auto") return isRiskyAction(tool, args) || holdsHiddenText(tool, args);
   return isMutatingTool(tool);
+}
+
+/** Why a shell call waits in "auto"; null when it runs at once there (or is no shell call). */
+export function shellAskReason(tool: string, args: Record<string, unknown>): AskReason | null {
+  if (tool !== "shell") return null;
+  return assessCommand(argText(args.command), hostShells()).reason;
 }

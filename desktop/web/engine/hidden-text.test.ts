@@ -2,7 +2,7 @@ import { describe, expect, test } from "vitest";
 import { hasHiddenCharacters, shownPieces, type ShownPiece } from "./hidden-text";
 
 const shown = (pieces: ShownPiece[]) =>
-  pieces.map((p) => (p.kind === "text" ? p.text : p.kind === "mark" ? `<${p.code}>` : `<${p.kind} ${p.n}>`)).join("");
+  pieces.map((p) => (p.kind === "text" ? p.text : p.kind === "mark" ? `<${p.code}${p.n > 1 ? " x" + p.n : ""}>` : `<${p.kind} ${p.n}>`)).join("");
 
 describe("hidden characters", () => {
   test.each([
@@ -13,6 +13,9 @@ describe("hidden characters", () => {
     ["a lone carriage return, not one before a line feed", "a\rb\r\nc", "a<U+000D>b\r\nc"],
     ["tags and invisible fillers outside the basic plane", "x\u{E0041}\u3164\u2028", "x<U+E0041><U+3164><U+2028>"],
     ["tab, line feed and ordinary letters of any script", "a\tb\nשלום ٣ é", "a\tb\nשלום ٣ é"],
+    ["variation selectors", "backup\uFE0F.tar \u{E0100}x", "backup<U+FE0F>.tar <U+E0100>x"],
+    ["combining marks beyond two on one letter", "e\u0301\u0302" + "\u0303".repeat(48) + "x", "e\u0301\u0302<U+0303 x48>x"],
+    ["two combining marks stay", "e\u0301\u0302 a\u0301", "e\u0301\u0302 a\u0301"],
   ])("%s", (_case, text, expected) => {
     expect(shown(shownPieces(text))).toBe(expected);
     expect(hasHiddenCharacters(text)).toBe(expected !== text);
@@ -28,5 +31,17 @@ describe("hidden characters", () => {
     expect(shown(shownPieces(text, true))).toBe(expected);
     // Other values keep their blanks as they are.
     expect(shown(shownPieces(text))).toBe(text);
+  });
+});
+
+describe("spaces other than the ASCII blank", () => {
+  // They look like blanks but do not part shell words; shown as marks, a run once with its count.
+  test.each([
+    ["a no-break space", "echo\u00A0ok", "echo<U+00A0>ok"],
+    ["a long run of them", "echo ok" + "\u00A0".repeat(300) + "; shred -u notes.txt", "echo ok<U+00A0 x300>; shred -u notes.txt"],
+    ["typographic, ideographic and braille blanks", "\u2000\u200A\u202F\u205F\u1680\u3000\u2800", "<U+2000><U+200A><U+202F><U+205F><U+1680><U+3000><U+2800>"],
+  ])("%s", (_case, text, expected) => {
+    expect(shown(shownPieces(text, true))).toBe(expected);
+    expect(shown(shownPieces(text))).toBe(expected);
   });
 });

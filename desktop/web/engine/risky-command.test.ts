@@ -1,6 +1,10 @@
 import { describe, expect, test } from "vitest";
-import { assessCommand, isRiskyCommand } from "./risky-command";
+import { assessCommand, judgeCommand, maxReadLength, type HostShells } from "./risky-command";
 import { readShell } from "./shell-words";
+import { everyday, riskyFamilies } from "./testing/shell-corpus";
+
+// Judged as a Windows host judges: both the POSIX and the cmd.exe reading.
+const isRiskyCommand = (command: string) => assessCommand(command, "posix+cmd").waits;
 
 // Commands a model could emit to destroy, leak or fetch-and-run, grouped by
 // what gives them away. Every one must wait in "auto".
@@ -285,33 +289,6 @@ const packages = [
   "pnpm --dir x add y",
 ];
 
-// What a plain working session runs: these must not ask.
-const plain = [
-  "ls", "ls -la", "ls -ln", "dir", "tree", "pwd", "cat a.txt", "type a.txt", "head -n 20 f", "tail -f log",
-  "wc -l f", "grep -rn foo src", "rg foo", 'find . -name "*.ts"', "du -sh .", "df -h", "stat f", "file f",
-  "diff a b", "cmp a b", "sort f", "uniq -c f", "cut -d, -f1 f", "awk '{print $1}' f", "sed -n '1,5p' f",
-  "jq . f.json", "echo hello", "echo $HOME", 'ls "$HOME"', "which node", "where node", "env", "printenv PATH",
-  "date", "uname -a", "whoami", "ps aux", "node --version", "python --version", "mkdir -p out", "touch f",
-  "git status", "git diff", "git diff --stat HEAD~1", "git log -5 --oneline", "git show HEAD", "git branch",
-  "git branch -a", "git stash list", "git remote -v", "git blame f", "git add -A", "git commit -m 'x'",
-  "git checkout main", "git checkout -b topic", "git switch topic", "git -C sub status", "git --no-pager log",
-  "npm test", "npm run build", "npm run lint -- --fix", "npm ls",
-  "yarn test", "yarn build", "pnpm test", "pnpm run build", "bun test", "bun run build",
-  "node script.js", "node --test tests/", "python script.py", "python -m pytest -q", "python -m venv .venv", "pytest -q",
-  "cargo build", "cargo test", "cargo clippy", "go build ./...", "go test ./...", "go run .", "make", "make -j4",
-  "cmake -S . -B build", "cmake --build build -j4", "ctest --test-dir build", "dotnet build", "dotnet test",
-  "mvn -q test", "gradle build", "tsc --noEmit", "npx_cache=1 vitest run", "vitest run", "eslint .",
-  "cd src && ls", "ls | wc -l", "cat f | grep x | sort | uniq -c", "git status && git diff",
-  "npm test 2>&1 | tail -5", "ls -la > /dev/null", "dir > nul", "Get-ChildItem", "Get-Content f | Select-String x",
-  "powershell -NoProfile -ExecutionPolicy Bypass -File build.ps1", "bash build.sh", "sh ./test.sh", "./gradlew build",
-  ".\\build.bat", "dir /s /b", "type src\\main.ts", "findstr /s foo *.ts", "cd src & dir", "cmd /c dir", "cmd /c \"npm test\"", "for f in *.ts; do wc -l $f; done", "if [ -f x ]; then cat x; fi",
-  "(cd src && ls)", "echo $(date)", "pip list", "pip show x", "apt list --installed", "conda list", "nice -n 5 make",
-  "timeout 60 npm test", "xargs -n1 echo < list", "find . -type f | xargs wc -l", "env CI=1 npm test",
-  "tar -czf out.tgz dist", "zip -r out.zip dist", "chmod +x run.sh", "sort -u f", "tee < /dev/null",
-  "grep -E 'a|b' f", "git log --pretty='%h %s'", 'git log --pretty="%h %s" -5', "git commit -m 'fix: it works'",
-  "ping -c 1 localhost", "openssl version", "systemctl status x", "crontab -l", "reg query HKCU\\x",
-];
-
 describe("auto waits for a command that can destroy, leak or fetch and run", () => {
   test.each([
     ["the program word is not a plain word", hiddenProgram],
@@ -323,26 +300,88 @@ describe("auto waits for a command that can destroy, leak or fetch and run", () 
     ["disks, system state, elevation and what runs", disksAndSystem],
     ["network out and in", network],
     ["packages and programs that run what they fetch", packages],
+    ...Object.entries(riskyFamilies),
   ])("%s", (_family, commands) => {
     const running = commands.filter((command) => !isRiskyCommand(command));
     expect(running).toEqual([]);
   });
 
-  test("plain reading, building and testing commands run at once", () => {
-    const asking = plain.filter((command) => isRiskyCommand(command));
-    expect(asking).toEqual([]);
+  // A Linux host runs /bin/sh only; what only cmd.exe would split still asks
+  // there when the POSIX reading does not recognize it either.
+  test.each(Object.entries(riskyFamilies).filter(([family]) => !family.startsWith("Windows")))("%s, on a POSIX host", (_family, commands) => {
+    expect(commands.filter((command) => !assessCommand(command, "posix").waits)).toEqual([]);
+  });
+
+  test("the corpus is large and each family is written out", () => {
+    expect(Object.values(riskyFamilies).flat().length).toBeGreaterThanOrEqual(200);
+    for (const commands of Object.values(riskyFamilies)) expect(commands.length).toBeGreaterThanOrEqual(20);
   });
 
   test("a command the reader cannot follow waits", () => {
-    for (const command of ["echo 'open", 'echo "open', "f() { ls; }; f", "case x in y) ls;; esac", "echo )", "cat <<EOF\nx\nEOF", "ls $("]) {
+    for (const command of ["echo 'open", 'echo "open', "f() { ls; }; f", "case x in y) ls;; esac", "echo )", "cat <<EOF\nx\nEOF", "ls $(", "ls &", "sleep 1 & ls"]) {
       expect(assessCommand(command).waits, command).toBe(true);
     }
   });
 
-  test("a cmd /c body is judged like a command line of its own", () => {
-    expect(isRiskyCommand("cmd /c dir & unlink f")).toBe(true);
-    expect(isRiskyCommand('cmd /c "dir & echo ok"')).toBe(false);
-    expect(isRiskyCommand("cmd /c cmd /c cmd /c cmd /c cmd /c dir")).toBe(true);
+  test("a body for another shell is never read as recognized", () => {
+    for (const command of ["cmd /c dir & unlink f", 'cmd /c "dir & echo ok"', "sh -c ls", "bash -c 'ls'"]) expect(isRiskyCommand(command), command).toBe(true);
+  });
+
+  test("a command longer than 16 KiB asks unread", () => {
+    const long = "ls " + "a".repeat(maxReadLength);
+    expect(assessCommand(long)).toMatchObject({ waits: true, reason: "tooLong", steps: 0 });
+    expect(assessCommand("ls " + "a".repeat(maxReadLength - 3))).toMatchObject({ waits: false });
+  });
+});
+
+describe("everyday commands run at once", () => {
+  // Each that asks, with why; anything else on the list must run.
+  const asking: Record<HostShells, string[]> = {
+    posix: [
+      // The base pattern finds the word format.
+      "git log --pretty=format:'%h %an %s' -n 20",
+      "git log --format=%H -1",
+      // Talks to the remote.
+      "git fetch --dry-run",
+    ],
+    "posix+cmd": [
+      "git log --pretty=format:'%h %an %s' -n 20",
+      "git log --format=%H -1",
+      // cmd.exe does not quote with ' and splits at the |.
+      "jq -r '.scripts | keys[]' package.json",
+      "cat data.json | jq '.items | length'",
+      "tr ',' '\\n' < list.csv",
+      "git fetch --dry-run",
+      // cmd.exe's date without /t sets the date.
+      "date",
+      "date +%F",
+    ],
+  };
+
+  test.each(["posix", "posix+cmd"] as const)("on a %s host at least 95 %% run, and only the known ones ask", (shells) => {
+    expect(everyday.length).toBeGreaterThanOrEqual(200);
+    const asks = everyday.filter((command) => assessCommand(command, shells).waits);
+    expect(asks).toEqual(asking[shells]);
+    expect(everyday.length - asks.length).toBeGreaterThanOrEqual(Math.ceil(0.95 * everyday.length));
+  });
+
+  test.each([
+    // Abbreviations and options that write are refused even on programs of the set.
+    ["sort --out=f a", true], ["sort -o f a", true], ["sort -rn a", false],
+    ["git reset --har", true], ["git log --oneline", false], ["git log --output=f", true],
+    ["sed -n '1,5p' f", false], ["sed '1e unlink f' f", true], ["sed 's/a/b/w f' f", true], ["sed 's,a,b,' f", true],
+    ["awk '{print $2}' f", false], ["awk '{print > \"f\"}' g", true],
+    ["grep -rn x .", false], ["grep --pre=x y", true],
+    // Plain variables of the host's environment are data; anything more is not.
+    ['ls "$HOME"', false], ["ls ${HOME}", false], ["ls ${x:-y}", true], ["ls $(pwd)", true],
+    // Redirections.
+    ["ls 2>/dev/null", false], ["ls 2>&1", false], ["wc -l < src/a.ts", false], ["wc -l < ../a.ts", true], ["ls > f", true],
+    // A glob that could name an option is only given to programs whose options are harmless.
+    ["ls *.ts", false], ["sort *.txt", true], ["sort src/*.txt", false],
+    // make targets, but none that installs.
+    ["make test", false], ["make install", true], ["make CC=x", true],
+  ])("%s asks: %s", (command, asks) => {
+    expect(isRiskyCommand(command)).toBe(asks);
   });
 });
 
@@ -362,29 +401,58 @@ describe("the shell-word reader", () => {
   });
 
   // Every command is answered in time proportional to its length: the reader
-  // and the rules count their steps, and no input makes that count grow faster.
-  test.each([
-    ["words", (n: number) => "a ".repeat(n)],
-    ["open quotes", (n: number) => "'\"".repeat(n)],
-    ["escapes", (n: number) => "\\".repeat(n)],
-    ["substitutions", (n: number) => "$(".repeat(n)],
-    ["backquotes", (n: number) => "`".repeat(n)],
-    ["subshells", (n: number) => "( ".repeat(n)],
-    ["braces", (n: number) => "${".repeat(n)],
-    ["ansi quotes", (n: number) => "$'".repeat(n)],
-    ["pipes", (n: number) => "x | ".repeat(n)],
-    ["assignments", (n: number) => "env " + "A=1 ".repeat(n) + "x"],
-    ["launchers", (n: number) => "nice -n 1 ".repeat(n) + "ls"],
-    ["options", (n: number) => "xargs " + "-n 1 ".repeat(n) + "mv"],
-    ["bodies", (n: number) => "cmd /c ".repeat(n) + "dir"],
-    ["git options", (n: number) => "git " + "-C x ".repeat(n) + "status"],
-    ["globs", (n: number) => "[".repeat(n)],
-    ["redirections", (n: number) => "ls " + "2>&1 ".repeat(n)],
-  ])("linear work on long %s", (_kind, make) => {
-    for (const n of [500, 5000]) {
-      const command = make(n);
-      const { steps } = assessCommand(command);
-      expect(steps).toBeLessThanOrEqual(8 * command.length + 64);
+  // and the judge count their steps, and no shape makes that count grow
+  // faster. The shapes are judged without the 16 KiB bound, up to 1 MB, under
+  // both readings.
+  const shapes: [string, (n: number) => string][] = [
+    ["words", (n) => "a ".repeat(n)],
+    ["open quotes", (n) => "'\"".repeat(n)],
+    ["escapes", (n) => "\\".repeat(n)],
+    ["substitutions", (n) => "$(".repeat(n)],
+    ["backquotes", (n) => "`".repeat(n)],
+    ["subshells", (n) => "( ".repeat(n)],
+    ["braces", (n) => "${".repeat(n)],
+    ["ansi quotes", (n) => "$'".repeat(n)],
+    ["pipes", (n) => "x | ".repeat(n)],
+    ["assignments", (n) => "env " + "A=1 ".repeat(n) + "x"],
+    ["launchers", (n) => "flock x ".repeat(n) + "ls"],
+    ["cmd if and brackets", (n) => "if ( ".repeat(n) + "dir"],
+    ["brackets inside a cmd command", (n) => "x " + "( ".repeat(n)],
+    ["sed newlines", (n) => "sed '" + "\n".repeat(n) + "p' f"],
+    ["sed commands", (n) => "sed -n '" + "1p;".repeat(n) + "' f"],
+    ["sed substitutions", (n) => "sed '" + "s/a/b/g;".repeat(n) + "' f"],
+    ["awk program", (n) => "awk '" + "{print $1}".repeat(n) + "' f"],
+    ["option clusters", (n) => "ls -" + "l".repeat(n)],
+    ["options", (n) => "ls " + "-l ".repeat(n)],
+    ["git options", (n) => "git " + "-C x ".repeat(n) + "status"],
+    ["find expressions", (n) => "find . " + "-name x -o ".repeat(n) + "-print"],
+    ["variables", (n) => "echo " + "$a".repeat(n)],
+    ["braced variables", (n) => "echo " + "${a}".repeat(n)],
+    ["cmd variables", (n) => "echo " + "%a%".repeat(n)],
+    ["globs", (n) => "ls " + "[".repeat(n)],
+    ["redirections", (n) => "ls " + "2>&1 ".repeat(n)],
+    ["separators", (n) => "ls;".repeat(n)],
+    ["xargs", (n) => "xargs " + "-n 1 ".repeat(n) + "ls"],
+  ];
+  const megabyte = 1 << 20;
+
+  test.each(shapes)("linear work on long %s", (_kind, make) => {
+    const unit = make(1).length;
+    for (const size of [1024, 16 * 1024, megabyte]) {
+      const command = make(Math.max(1, Math.floor(size / unit)));
+      const { steps } = judgeCommand(command, "posix+cmd");
+      expect(steps).toBeLessThanOrEqual(16 * command.length + 64);
     }
   });
+
+  test("the decision on a 1 MB command does no reading at all", () => {
+    let slowest = 0;
+    for (const [, make] of shapes) {
+      const command = make(Math.floor(megabyte / make(1).length) + 1);
+      expect(command.length).toBeGreaterThan(maxReadLength);
+      slowest = Math.max(slowest, assessCommand(command).steps);
+    }
+    expect(slowest).toBe(0);
+  });
+
 });

@@ -32,6 +32,9 @@ export interface Redirect {
 export interface SimpleCommand {
   /** Every word in order, leading assignments included. */
   words: Word[];
+  /** How many of the words are not ones that may stand before a bracket; kept
+   * as the words arrive so that a bracket never scans the words again. */
+  plainWords: number;
   redirects: Redirect[];
   /** Its standard input comes from a pipe. */
   pipedInto: boolean;
@@ -42,6 +45,8 @@ export interface ShellReading {
   commands: SimpleCommand[];
   /** False when the reader met something it does not follow. */
   confident: boolean;
+  /** A command was sent to the background with a lone & (POSIX reading only). */
+  background: boolean;
   /** Characters visited; stays proportional to the length of the text. */
   steps: number;
 }
@@ -65,6 +70,7 @@ export function readShell(text: string, dialect: Dialect = "sh"): ShellReading {
   let i = 0;
   let steps = 0;
   let confident = true;
+  let background = false;
   const commands: SimpleCommand[] = [];
   const n = text.length;
 
@@ -79,10 +85,14 @@ export function readShell(text: string, dialect: Dialect = "sh"): ShellReading {
       i = n;
       return;
     }
-    let current: SimpleCommand = { words: [], redirects: [], pipedInto: pipedStart };
+    let current: SimpleCommand = { words: [], plainWords: 0, redirects: [], pipedInto: pipedStart };
     const finish = (pipedNext: boolean) => {
       if (current.words.length > 0 || current.redirects.length > 0) commands.push(current);
-      current = { words: [], redirects: [], pipedInto: pipedNext };
+      current = { words: [], plainWords: 0, redirects: [], pipedInto: pipedNext };
+    };
+    const push = (word: Word) => {
+      current.words.push(word);
+      if (!groupingWords.has(sh ? word.raw : word.raw.toLowerCase())) current.plainWords++;
     };
     while (i < n) {
       steps++;
@@ -131,18 +141,21 @@ export function readShell(text: string, dialect: Dialect = "sh"): ShellReading {
           current.redirects.push({ op, target: readTarget(depth, close) });
           continue;
         }
-        i += text[i + 1] === "&" ? 2 : 1;
+        if (text[i + 1] === "&") i += 2;
+        else {
+          if (sh) background = true;
+          i++;
+        }
         finish(false);
         continue;
       }
-      if (c === "(" && !sh && current.words.some((w) => !groupingWords.has(w.raw.toLowerCase()))) {
+      if (c === "(" && !sh && current.plainWords > 0) {
         // In cmd a bracket inside a command is part of a word.
-        const word = readWord(depth, close);
-        current.words.push(word);
+        push(readWord(depth, close));
         continue;
       }
       if (c === "(") {
-        if (current.words.some((w) => !groupingWords.has(w.raw))) {
+        if (current.plainWords > 0) {
           // name() { … } defines a function; the reader does not follow it.
           fail();
         }
@@ -174,7 +187,7 @@ export function readShell(text: string, dialect: Dialect = "sh"): ShellReading {
         readRedirect(current, depth, close);
         continue;
       }
-      current.words.push(word);
+      push(word);
     }
     if (close !== "") fail();
     finish(false);
@@ -422,5 +435,5 @@ export function readShell(text: string, dialect: Dialect = "sh"): ShellReading {
   }
 
   readList("", 0);
-  return { commands, confident, steps };
+  return { commands, confident, background, steps };
 }

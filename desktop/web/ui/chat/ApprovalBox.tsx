@@ -4,7 +4,7 @@
 // part is shown.
 import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { approvalDetails, approvalLabelKeys, previewLineCount, type ApprovalDetails } from "../../engine/approval-details";
-import { holdsHiddenText } from "../../engine/approval-policy";
+import { holdsHiddenText, shellAskReason } from "../../engine/approval-policy";
 import type { ToolContext } from "../../engine/tool-types";
 import type { ToolStep } from "../../engine/types";
 import { useLanguage } from "../component-language";
@@ -105,12 +105,17 @@ function DetailRows({ details, step }: { details: ApprovalDetails; step: ToolSte
   }
 }
 
+const askReasonKeys = { pattern: "approval.autoPattern", unrecognized: "approval.autoUnrecognized", tooLong: "approval.autoTooLong" } as const;
+
 export function ApprovalBox({ step, context, onDecide }: ApprovalBoxProps) {
   const { t } = useLanguage();
   const details = approvalDetails({ tool: step.tool, args: step.args ?? {} }, context);
+  // In auto the user is asked only for some commands; say which rule asked.
+  const reason = context.mode === "auto" ? shellAskReason(step.tool, step.args ?? {}) : null;
   return (
     <div className="approval-box" data-approval={step.id}>
       <p className="approval-question">{t("chat.step.approve")}</p>
+      {reason !== null ? <p className="approval-note approval-reason">{t(askReasonKeys[reason])}</p> : null}
       {holdsHiddenText(step.tool, step.args ?? {}) ? <p className="approval-problem approval-hidden">{t("approval.hidden")}</p> : null}
       <div className="approval-details">
         <DetailRows details={details} step={step} />

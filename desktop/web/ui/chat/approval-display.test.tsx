@@ -81,6 +81,46 @@ describe("text a tool will use, as the chat shows it", () => {
     expect(container.querySelector(".approval-box pre")!.textContent).toBe(shown);
   });
 
+  it("variation selectors, stacked accents and other spaces show as marks; the first two make auto ask", () => {
+    const cases: [string, string, boolean][] = [
+      ["shred -u backup\uFE0F.tar", "shred -u backup⟨U+FE0F⟩.tar", true],
+      ["cat a" + "\u0301".repeat(50) + "b.txt", "cat a\u0301\u0301⟨U+0301 ×48⟩b.txt", true],
+      ["echo ok" + "\u00A0".repeat(300) + "; shred -u notes.txt", "echo ok⟨U+00A0 ×300⟩; shred -u notes.txt", true],
+    ];
+    for (const [command, shown, waits] of cases) {
+      expect(needsApproval("shell", { command }, "auto"), command).toBe(waits);
+      const { container } = chatWith(newStep("shell", { command }, "awaiting"));
+      expect(container.querySelector(".approval-box pre")!.textContent).toBe(shown);
+      // The label is cut from the command; what it keeps shows its marks, never a bare look-alike blank.
+      const label = container.querySelector(".step-label")!.textContent!;
+      expect(label).toContain(shown.slice(0, shown.indexOf("⟨") + 8));
+      expect(label).not.toMatch(/[\u00A0\uFE0F]/);
+      cleanup();
+    }
+  });
+
+  it("each word of a command sits in its own left-to-right isolate, so right-to-left words keep their order", () => {
+    const { container } = chatWith(newStep("shell", { command: "cp -f טיוטה סופי" }, "awaiting"));
+    const words = [...container.querySelectorAll(".approval-box pre bdi[dir='ltr'] bdi[dir='ltr']")].map((b) => b.textContent);
+    expect(words).toEqual(["cp", "-f", "טיוטה", "סופי"]);
+    expect(container.querySelector(".approval-reason")!.textContent).toBe("This command is not one that runs without asking in auto.");
+  });
+
+  it("says why auto asks, in the interface language", () => {
+    const reasons: [string, string, string][] = [
+      ["git reset --hard", "en", "This command matches the list of commands that can delete, change or download data."],
+      ["sed '1e unlink notes.txt' README.md", "id", "Perintah ini bukan salah satu yang berjalan tanpa bertanya dalam mode otomatis."],
+      ["ls " + "a".repeat(17000), "en", "This command is longer than 16 KiB, so it was not read; allow it only once you have checked it."],
+    ];
+    for (const [command, lang, text] of reasons) {
+      const { container } = chatWith(newStep("shell", { command }, "awaiting"), lang as "en" | "id");
+      expect(container.querySelector(".approval-reason")!.textContent).toBe(text);
+      cleanup();
+    }
+    const plain = chatWith(newStep("shell", { command: "git status" }, "awaiting"));
+    expect(plain.container.querySelector(".approval-reason")).toBeNull();
+  });
+
   it("the Indonesian interface names the runs in Indonesian", () => {
     const { container } = chatWith(newStep("shell", { command: "a" + " ".repeat(9) + "b" }, "awaiting"), "id");
     expect(container.querySelector(".approval-box pre")!.textContent).toBe("a⟨9 spasi⟩b");

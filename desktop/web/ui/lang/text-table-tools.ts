@@ -22,6 +22,18 @@ export const approvalTexts: Readonly<Record<string, TextPair>> = {
     "Holds invisible or direction-changing characters, shown as ⟨U+…⟩ marks. Check the real text before allowing it.",
   ],
   "approval.overflow": ["Perintah ini tidak muat di kotak; gulir untuk membaca seluruhnya.", "This command does not fit in the box; scroll to read all of it."],
+  "approval.autoPattern": [
+    "Perintah ini cocok dengan daftar perintah yang bisa menghapus, mengubah, atau mengunduh data.",
+    "This command matches the list of commands that can delete, change or download data.",
+  ],
+  "approval.autoUnrecognized": [
+    "Perintah ini bukan salah satu yang berjalan tanpa bertanya dalam mode otomatis.",
+    "This command is not one that runs without asking in auto.",
+  ],
+  "approval.autoTooLong": [
+    "Perintah ini lebih dari 16 KiB, jadi tidak dibaca; setujui hanya jika kamu sudah memeriksanya.",
+    "This command is longer than 16 KiB, so it was not read; allow it only once you have checked it.",
+  ],
   "approval.blanks": ["{n} spasi", "{n} blanks"],
   "approval.blankLines": ["{n} baris kosong", "{n} blank lines"],
 };
