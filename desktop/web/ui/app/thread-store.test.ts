@@ -109,6 +109,12 @@ describe("loading", () => {
     }
   });
 
+  test("an open time of the wrong type is dropped; one that is a time is kept", () => {
+    storage.setItem(threadsKey, JSON.stringify([{ ...thread("a", 1), openedAt: "today" }, { ...thread("b", 1), openedAt: 9 }]));
+    expect(loadThreads().map((t) => t.openedAt)).toEqual([undefined, 9]);
+    expect(loadThreads()[0]).not.toHaveProperty("openedAt");
+  });
+
   test("an unreadable list is reported with its text; a readable one is not", () => {
     storage.setItem(threadsKey, "not json");
     expect(readStoredThreads().unreadable).toBe("not json");
@@ -126,10 +132,13 @@ describe("saving", () => {
     expect(stored.at(-1).id).toBe("t119");
   });
 
-  test("keeps the 120 most recently updated, by updatedAt then createdAt, in the list's own order", () => {
+  test.each([
+    ["written in", { updatedAt: 5000 }],
+    ["opened", { openedAt: 5000 }],
+  ])("keeps the 120 most recently used (the oldest-created one %s last), by last use then createdAt, in the list's own order", (_name, use) => {
     // Newest-created first, as in memory; the oldest-created one is the one used last.
     const list = Array.from({ length: 121 }, (_, i) => thread("t" + i, 1000 - i));
-    list[120] = { ...list[120], updatedAt: 5000 };
+    list[120] = { ...list[120], ...use };
     saveThreads(list);
     let stored = (JSON.parse(storage.getItem(threadsKey)!) as Thread[]).map((t) => t.id);
     expect(stored).toHaveLength(maxStoredThreads);
@@ -137,7 +146,7 @@ describe("saving", () => {
     expect(stored.slice(-2)).toEqual(["t118", "t120"]);
 
     // Equal updatedAt: the one created first goes.
-    saveThreads(list.map((t) => ({ ...t, updatedAt: 7 })));
+    saveThreads(list.map((t) => ({ ...t, updatedAt: 7, openedAt: undefined })));
     stored = (JSON.parse(storage.getItem(threadsKey)!) as Thread[]).map((t) => t.id);
     expect(stored.at(-1)).toBe("t119");
     expect(stored).not.toContain("t120");
