@@ -137,7 +137,7 @@ describe("context tab", () => {
   });
 
   it("remove shows only with a workspace; instructions report every edit; the summary counts and dates", () => {
-    const view = inspector({ tab: "context", selectedSkills: ["a", "b"], me: { expires_at: "2027-03-09T00:00:00Z" } }, "id");
+    const view = inspector({ tab: "context", selectedSkills: ["a", "b"], me: { expires_at: "2027-03-09" } }, "id");
     expect(screen.queryByText("Hapus")).toBeNull();
     expect(view.container.querySelector(".workspace-path")!.textContent).toBe("Belum dipilih");
     fireEvent.change(view.container.querySelector("textarea")!, { target: { value: "be brief" } });
