@@ -632,6 +632,12 @@ describe("what the store keeps and tells", () => {
     expect(first.result.current.storageNotice).toBe(
       "Only the 120 most recently used chats are kept on this device: \u201cT119\u201d will be gone once the app closes.",
     );
+    // Opened in turn, it is kept, and the notice names the one left out now.
+    act(() => first.result.current.selectThread("t119"));
+    act(() => vi.advanceTimersByTime(500));
+    expect(first.result.current.storageNotice).toBe(
+      "Only the 120 most recently used chats are kept on this device: \u201cT118\u201d will be gone once the app closes.",
+    );
     act(() => first.result.current.dismissStorageNotice());
     act(() => first.result.current.selectThread("t3"));
     act(() => vi.advanceTimersByTime(500));

@@ -17,7 +17,15 @@ describe("the store's notice", () => {
     // The same conversation dropped for the quota is a new thing to tell.
     const next = untoldNews(report({ overCap: ["a", "c"], dropped: ["a"] }), told)!;
     expect(next).toEqual({ overCap: ["c"], dropped: ["a"], shed: [], setAside: null, backupLost: false });
-    expect(withNews(first, next)).toEqual({ overCap: ["a", "c"], dropped: ["a"], shed: ["b"], setAside: "k", backupLost: false });
+    // What the latest save no longer bears out goes: "b" was stored whole again.
+    expect(withNews(first, report({ overCap: ["a", "c"], dropped: ["a"] }), next)).toEqual({
+      overCap: ["a", "c"],
+      dropped: ["a"],
+      shed: [],
+      setAside: "k",
+      backupLost: false,
+    });
+    expect(withNews({ ...first!, setAside: null }, report({}), null)).toBeNull();
   });
 
   test("names three conversations and counts the rest; one no longer in the list is left out", () => {

@@ -32,20 +32,24 @@ export function untoldNews(report: SaveReport, told: Told): StoreNews | null {
     setAside: report.setAside && fresh("aside", [report.setAside]).length > 0 ? report.setAside : null,
     backupLost: report.backupLost && fresh("backup", [""]).length > 0,
   };
-  const empty = !news.overCap.length && !news.dropped.length && !news.shed.length && !news.setAside && !news.backupLost;
-  return empty ? null : news;
+  return isEmpty(news) ? null : news;
 }
 
-/** News not dismissed yet, with what came since. */
-export function withNews(current: StoreNews | null, next: StoreNews): StoreNews {
-  if (!current) return next;
-  return {
-    overCap: [...current.overCap, ...next.overCap],
-    dropped: [...current.dropped, ...next.dropped],
-    shed: [...current.shed, ...next.shed],
-    setAside: next.setAside ?? current.setAside,
-    backupLost: current.backupLost || next.backupLost,
+const isEmpty = (news: StoreNews) =>
+  !news.overCap.length && !news.dropped.length && !news.shed.length && !news.setAside && !news.backupLost;
+
+/** The news not dismissed yet that the latest save still bears out (a conversation opened
+ * since is kept again), with what is new in it; null when nothing is left to say. */
+export function withNews(current: StoreNews | null, report: SaveReport, fresh: StoreNews | null): StoreNews | null {
+  const still = (list: readonly string[], now: readonly string[]) => list.filter((id) => now.includes(id));
+  const news: StoreNews = {
+    overCap: [...still(current?.overCap ?? [], report.overCap), ...(fresh?.overCap ?? [])],
+    dropped: [...still(current?.dropped ?? [], report.dropped), ...(fresh?.dropped ?? [])],
+    shed: [...still(current?.shed ?? [], report.shed), ...(fresh?.shed ?? [])],
+    setAside: fresh?.setAside ?? current?.setAside ?? null,
+    backupLost: !!(current?.backupLost || fresh?.backupLost),
   };
+  return isEmpty(news) ? null : news;
 }
 
 /** How many titles a notice names before it counts the rest. */

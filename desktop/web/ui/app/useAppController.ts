@@ -154,7 +154,7 @@ export function useAppController(): AppController {
     const { unsaved } = report;
     setUnsavedIds((current) => (current.join("\n") === unsaved.join("\n") ? current : unsaved));
     const news = untoldNews(report, toldRef.current);
-    if (news) setStoreNews((current) => withNews(current, news));
+    setStoreNews((current) => (current || news ? withNews(current, report, news) : current));
   }, [initial]);
 
   useEffect(() => {
