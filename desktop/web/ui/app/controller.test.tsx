@@ -529,11 +529,27 @@ describe("failing parts", () => {
   }, 60_000);
 });
 
+/** Runs `body` with web storage that holds `stored` as the conversation list and then takes
+ * only `limit` characters; the page's own storage is put back after, so the full one never
+ * reaches later tests. */
+async function withFullStore(stored: unknown[], limit: number, body: (quota: Storage) => void) {
+  const { installQuotaStorage } = await import("../testing/quota-storage");
+  const original = Object.getOwnPropertyDescriptor(window, "localStorage");
+  const quota = installQuotaStorage(100_000);
+  quota.setItem("cv.lang", "en");
+  quota.setItem(threadsKey, JSON.stringify(stored));
+  quota.limit = limit;
+  Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
+  try {
+    vi.useFakeTimers();
+    body(quota);
+  } finally {
+    if (original) Object.defineProperty(window, "localStorage", original);
+  }
+}
+
 describe("a full store", () => {
   test("older data is dropped to make the save fit, with one notice for the session", async () => {
-    const { installQuotaStorage } = await import("../testing/quota-storage");
-    // The page's own storage, put back after: the quota storage must not reach later tests.
-    const original = Object.getOwnPropertyDescriptor(window, "localStorage");
     const now = Date.now();
     const big = (id: string, at: number): Thread => ({
       id,
@@ -544,14 +560,8 @@ describe("a full store", () => {
       modelId: "",
       messages: [{ id: id + "-m", role: "user", content: "x".repeat(3000), createdAt: at, agentId: "auto", modelId: "" }],
     });
-    const quota = installQuotaStorage(100_000);
-    quota.setItem("cv.lang", "en");
-    quota.setItem(threadsKey, JSON.stringify([big("new", now), big("old", now - 1)]));
     // Two large conversations no longer fit: the start-up write-back must shed the older one.
-    quota.limit = 5000;
-    Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
-    try {
-      vi.useFakeTimers();
+    await withFullStore([big("new", now), big("old", now - 1)], 5000, (quota) => {
       const { result } = renderHook(() => useAppController(), { wrapper });
       expect(result.current.threads).toHaveLength(2);
       act(() => vi.advanceTimersByTime(500));
@@ -563,15 +573,10 @@ describe("a full store", () => {
       act(() => result.current.selectThread("new"));
       act(() => vi.advanceTimersByTime(500));
       expect(result.current.storageNotice).toBe("");
-    } finally {
-      if (original) Object.defineProperty(window, "localStorage", original);
-    }
+    });
   });
 
   test("a conversation too large to store alone stays in memory, the others are stored, and the notice names it", async () => {
-    const { installQuotaStorage } = await import("../testing/quota-storage");
-    // The page's own storage, put back after: the quota storage must not reach later tests.
-    const original = Object.getOwnPropertyDescriptor(window, "localStorage");
     const now = Date.now();
     const chat = (id: string, title: string, at: number, size: number): Thread => ({
       id,
@@ -592,13 +597,7 @@ describe("a full store", () => {
         },
       ],
     });
-    const quota = installQuotaStorage(100_000);
-    quota.setItem("cv.lang", "en");
-    quota.setItem(threadsKey, JSON.stringify([chat("huge", "Trip notes", now, 9000), chat("a", "A", now - 1, 100), chat("b", "B", now - 2, 100)]));
-    quota.limit = 6000;
-    Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
-    try {
-      vi.useFakeTimers();
+    await withFullStore([chat("huge", "Trip notes", now, 9000), chat("a", "A", now - 1, 100), chat("b", "B", now - 2, 100)], 6000, (quota) => {
       const { result } = renderHook(() => useAppController(), { wrapper });
       act(() => vi.advanceTimersByTime(500));
       expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a", "b"]);
@@ -608,9 +607,7 @@ describe("a full store", () => {
       act(() => vi.advanceTimersByTime(500));
       expect(result.current.storageNotice).toBe("");
       expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a", "b"]);
-    } finally {
-      if (original) Object.defineProperty(window, "localStorage", original);
-    }
+    });
   });
 });
 
@@ -690,29 +687,18 @@ describe("what the store keeps and tells", () => {
   });
 
   test("images shed to fit the quota are named by their conversations", async () => {
-    const { installQuotaStorage } = await import("../testing/quota-storage");
-    // The page's own storage, put back after: the quota storage must not reach later tests.
-    const original = Object.getOwnPropertyDescriptor(window, "localStorage");
     const pic = (id: string) => ({ kind: "image" as const, id, name: id + ".png", path: id + ".png", mime: "image/png", dataUrl: "data:image/png;base64," + "A".repeat(4000) });
     const withPic = (n: number) => ({
       ...chat(n, 1000 - n),
       messages: [{ id: "m" + n, role: "user", content: "look", createdAt: 1, agentId: "auto", modelId: "", attachments: [pic("p" + n)] }],
     });
-    const quota = installQuotaStorage(100_000);
-    quota.setItem("cv.lang", "en");
-    quota.setItem(threadsKey, JSON.stringify([withPic(1), chat(2, 998), withPic(3)]));
-    quota.limit = 6000;
-    Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
-    try {
-      vi.useFakeTimers();
+    await withFullStore([withPic(1), chat(2, 998), withPic(3)], 6000, (quota) => {
       const { result } = renderHook(() => useAppController(), { wrapper });
       act(() => vi.advanceTimersByTime(500));
       expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["t1", "t2", "t3"]);
       expect(result.current.storageNotice).toBe(
         "Local storage is full: the images in \u201cT1\u201d, \u201cT3\u201d were not saved; after a restart only their names show.",
       );
-    } finally {
-      if (original) Object.defineProperty(window, "localStorage", original);
-    }
+    });
   });
 });
