@@ -133,6 +133,39 @@ it("scrolling up builds the answers coming near without moving what is in view",
   await screenshot("long-conversation-middle-dark.png");
 });
 
+// A jump up (a scrollbar drag) that lands on an answer never built: its box starts above the
+// view and reaches 200 px into it. Built, the answer comes out taller or shorter than its
+// estimate; the question after it, in view, is followed every frame for twenty frames.
+const JUMP_ONTO_UNBUILT = `
+  const list = document.querySelector(".chat-scroll");
+  const view = list.getBoundingClientRect();
+  const box = [...document.querySelectorAll(".message-body .markdown")]
+    .filter((b) => b.childNodes.length === 0 && b.getBoundingClientRect().bottom < view.top - 2 * view.height)
+    .at(-1);
+  const seen = box.closest(".message").nextElementSibling;
+  list.scrollTo({ top: list.scrollTop + box.getBoundingClientRect().bottom - view.top - 200, behavior: "instant" });
+  const top = seen.getBoundingClientRect().top;
+  const track = { box, estimate: box.getBoundingClientRect().height, tops: [] };
+  window.__jump = track;
+  const tick = () => {
+    track.tops.push(seen.getBoundingClientRect().top);
+    if (track.tops.length < 20) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  return { top, text: seen.textContent };`;
+
+it("a jump up onto an answer never built keeps the text in view in place while it is built", async () => {
+  const before = await page(JUMP_ONTO_UNBUILT);
+  const seen = await waitInPage(
+    `const t = window.__jump; return t.tops.length < 20 ? null : { tops: t.tops, built: t.box.childNodes.length > 0, grew: t.box.getBoundingClientRect().height - t.estimate };`,
+    "twenty frames",
+  );
+  // The fixture's answers are not as high as their estimates: the build changes the height.
+  assert.ok(seen.built && Math.abs(seen.grew) >= 20, `the answer was built and changed height: ${JSON.stringify(seen)}`);
+  const moved = Math.max(...seen.tops.map((top) => Math.abs(top - before.top)));
+  assert.ok(moved <= 2, `${before.text} was at ${before.top}, then at ${seen.tops.map(Math.round)}`);
+});
+
 it("a copy of a selection over the whole conversation gets the text of answers never built", async () => {
   const copied = await page(`
     const bodies = [...document.querySelectorAll(".message-body .markdown")];

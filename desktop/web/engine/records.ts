@@ -33,6 +33,13 @@ export function newAssistantMessage(agentId: WorkModeId, modelId: string): Threa
   return { id: newId(), role: "assistant", content: "", createdAt: Date.now(), agentId, modelId };
 }
 
+/** Notes that the user opened the thread: use for what the store keeps, without moving
+ * `updatedAt` (the sidebar's order). The same list when no thread has that id. */
+export function markOpened(threads: Thread[], threadId: string, now = Date.now()): Thread[] {
+  if (!threads.some((thread) => thread.id === threadId)) return threads;
+  return threads.map((thread) => (thread.id === threadId ? { ...thread, openedAt: now } : thread));
+}
+
 export type MessagePatch = Partial<Omit<ThreadMessage, "id" | "role">>;
 export type StepPatch = Partial<Omit<ToolStep, "id">>;
 export type SubagentPatch = Partial<Omit<SubagentRun, "id">>;

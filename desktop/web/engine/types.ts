@@ -119,6 +119,8 @@ export interface Thread {
   title: string;
   createdAt: number;
   updatedAt: number;
+  /** When the user last opened it; absent until then. Counts as use for what the store keeps. */
+  openedAt?: number;
   agentId: WorkModeId;
   modelId: string;
   messages: ThreadMessage[];

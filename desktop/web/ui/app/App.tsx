@@ -1,6 +1,6 @@
 // Root component: the frame, the screen of the application state, and the
 // main layout with every part wired to the controller.
-import { LoaderCircle, RefreshCw, TriangleAlert } from "lucide-react";
+import { LoaderCircle, RefreshCw, TriangleAlert, X } from "lucide-react";
 import { useLanguage } from "../lang/language";
 import { TitleBar } from "../bars/TitleBar";
 import { TopBar } from "../bars/TopBar";
@@ -135,9 +135,12 @@ function MainScreen({ c }: { c: AppController }) {
           </div>
         )}
         {c.storageNotice && (
-          <div className="banner">
+          <div className="banner" role="status">
             <TriangleAlert size={15} />
             <span>{c.storageNotice}</span>
+            <button type="button" className="icon-btn banner-close" title={t("store.dismiss")} aria-label={t("store.dismiss")} onClick={c.dismissStorageNotice}>
+              <X size={14} />
+            </button>
           </div>
         )}
         <div className="chat-area">

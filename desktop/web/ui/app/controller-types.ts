@@ -64,6 +64,8 @@ export interface AppController {
   /** What the store could not keep: the conversations too large to store
    * (while they exist), then the first loss of older data ("" = none). */
   storageNotice: string;
+  /** Closes the notice of what the store gave up (a conversation too large to save stays named). */
+  dismissStorageNotice: () => void;
 
   // Conversations
   threads: Thread[];

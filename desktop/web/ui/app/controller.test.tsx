@@ -529,9 +529,27 @@ describe("failing parts", () => {
   }, 60_000);
 });
 
+/** Runs `body` with web storage that holds `stored` as the conversation list and then takes
+ * only `limit` characters; the page's own storage is put back after, so the full one never
+ * reaches later tests. */
+async function withFullStore(stored: unknown[], limit: number, body: (quota: Storage) => void) {
+  const { installQuotaStorage } = await import("../testing/quota-storage");
+  const original = Object.getOwnPropertyDescriptor(window, "localStorage");
+  const quota = installQuotaStorage(100_000);
+  quota.setItem("cv.lang", "en");
+  quota.setItem(threadsKey, JSON.stringify(stored));
+  quota.limit = limit;
+  Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
+  try {
+    vi.useFakeTimers();
+    body(quota);
+  } finally {
+    if (original) Object.defineProperty(window, "localStorage", original);
+  }
+}
+
 describe("a full store", () => {
   test("older data is dropped to make the save fit, with one notice for the session", async () => {
-    const { installQuotaStorage } = await import("../testing/quota-storage");
     const now = Date.now();
     const big = (id: string, at: number): Thread => ({
       id,
@@ -542,28 +560,23 @@ describe("a full store", () => {
       modelId: "",
       messages: [{ id: id + "-m", role: "user", content: "x".repeat(3000), createdAt: at, agentId: "auto", modelId: "" }],
     });
-    const quota = installQuotaStorage(100_000);
-    quota.setItem("cv.lang", "en");
-    quota.setItem(threadsKey, JSON.stringify([big("new", now), big("old", now - 1)]));
     // Two large conversations no longer fit: the start-up write-back must shed the older one.
-    quota.limit = 5000;
-    const original = Object.getOwnPropertyDescriptor(window, "localStorage");
-    Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
-    try {
-      vi.useFakeTimers();
+    await withFullStore([big("new", now), big("old", now - 1)], 5000, (quota) => {
       const { result } = renderHook(() => useAppController(), { wrapper });
       expect(result.current.threads).toHaveLength(2);
       act(() => vi.advanceTimersByTime(500));
       expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["new"]);
-      expect(result.current.storageNotice).toBe("Local storage is full: older chat data was dropped so the latest changes stay saved.");
+      expect(result.current.storageNotice).toBe("Local storage is full: \u201cold\u201d could not be saved and will be gone once the app closes.");
       expect(result.current.threads).toHaveLength(2);
-    } finally {
-      if (original) Object.defineProperty(window, "localStorage", original);
-    }
+      // Told once: the next save drops it again without a word.
+      act(() => result.current.dismissStorageNotice());
+      act(() => result.current.selectThread("new"));
+      act(() => vi.advanceTimersByTime(500));
+      expect(result.current.storageNotice).toBe("");
+    });
   });
 
   test("a conversation too large to store alone stays in memory, the others are stored, and the notice names it", async () => {
-    const { installQuotaStorage } = await import("../testing/quota-storage");
     const now = Date.now();
     const chat = (id: string, title: string, at: number, size: number): Thread => ({
       id,
@@ -584,14 +597,7 @@ describe("a full store", () => {
         },
       ],
     });
-    const quota = installQuotaStorage(100_000);
-    quota.setItem("cv.lang", "en");
-    quota.setItem(threadsKey, JSON.stringify([chat("huge", "Trip notes", now, 9000), chat("a", "A", now - 1, 100), chat("b", "B", now - 2, 100)]));
-    quota.limit = 6000;
-    const original = Object.getOwnPropertyDescriptor(window, "localStorage");
-    Object.defineProperty(window, "localStorage", { value: quota, configurable: true });
-    try {
-      vi.useFakeTimers();
+    await withFullStore([chat("huge", "Trip notes", now, 9000), chat("a", "A", now - 1, 100), chat("b", "B", now - 2, 100)], 6000, (quota) => {
       const { result } = renderHook(() => useAppController(), { wrapper });
       act(() => vi.advanceTimersByTime(500));
       expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a", "b"]);
@@ -601,8 +607,98 @@ describe("a full store", () => {
       act(() => vi.advanceTimersByTime(500));
       expect(result.current.storageNotice).toBe("");
       expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["a", "b"]);
-    } finally {
-      if (original) Object.defineProperty(window, "localStorage", original);
-    }
+    });
+  });
+});
+
+describe("what the store keeps and tells", () => {
+  const chat = (n: number, at: number) => ({ id: "t" + n, title: "T" + n, createdAt: at, updatedAt: at, agentId: "auto", modelId: "", messages: [] });
+  const storedIds = () => (JSON.parse(localStorage.getItem(threadsKey)!) as Thread[]).map((t) => t.id);
+
+  test("a conversation opened every day but never written in is kept over the cap; the one left out is named once", () => {
+    // t0 created last, t120 first and long ago.
+    const long = Date.now() - 86_400_000;
+    localStorage.setItem(threadsKey, JSON.stringify(Array.from({ length: 121 }, (_, n) => chat(n, long - n * 1000))));
+    vi.useFakeTimers();
+    const first = renderHook(() => useAppController(), { wrapper });
+    act(() => first.result.current.selectThread("t120"));
+    act(() => vi.advanceTimersByTime(500));
+    expect(storedIds()).toContain("t120");
+    expect(storedIds()).not.toContain("t119");
+    expect(first.result.current.threads.find((t) => t.id === "t120")?.updatedAt).toBe(long - 120_000);
+    expect(first.result.current.storageNotice).toBe(
+      "Only the 120 most recently used chats are kept on this device: \u201cT119\u201d will be gone once the app closes.",
+    );
+    // Opened in turn, it is kept, and the notice names the one left out now.
+    act(() => first.result.current.selectThread("t119"));
+    act(() => vi.advanceTimersByTime(500));
+    expect(first.result.current.storageNotice).toBe(
+      "Only the 120 most recently used chats are kept on this device: \u201cT118\u201d will be gone once the app closes.",
+    );
+    act(() => first.result.current.dismissStorageNotice());
+    act(() => first.result.current.selectThread("t3"));
+    act(() => vi.advanceTimersByTime(500));
+    expect(first.result.current.storageNotice).toBe("");
+    first.unmount();
+
+    // After a restart it is still there, and opening it again at start counts as use too.
+    localStorage.setItem("cv.activeThread", "t120");
+    const second = renderHook(() => useAppController(), { wrapper });
+    expect(second.result.current.activeThread?.id).toBe("t120");
+    act(() => vi.advanceTimersByTime(500));
+    expect(storedIds()).toContain("t120");
+  });
+
+  test.each([
+    ["without title or updatedAt", '[{"id":"a","messages":[],"createdAt":1}]'],
+    ["with an open time", '[{"id":"a","createdAt":1,"messages":[],"openedAt":5}]'],
+    ["with every field", '[{"id":"a","title":"A","createdAt":1,"updatedAt":2,"agentId":"auto","modelId":"m","messages":[]}]'],
+  ])("a stored conversation %s is written back as it was", (_name, text) => {
+    localStorage.setItem(threadsKey, text);
+    vi.useFakeTimers();
+    const writes = vi.spyOn(Storage.prototype, "setItem");
+    renderHook(() => useAppController(), { wrapper });
+    act(() => vi.advanceTimersByTime(500));
+    const written = writes.mock.calls.filter(([key]) => key === threadsKey);
+    writes.mockRestore();
+    expect(written).toEqual([[threadsKey, text]]);
+  });
+
+  test("a field filled in at load is written once it holds something of the user's", () => {
+    localStorage.setItem(threadsKey, '[{"id":"a","messages":[],"createdAt":1}]');
+    vi.useFakeTimers();
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    act(() => result.current.selectThread("a"));
+    act(() => vi.advanceTimersByTime(500));
+    const [stored] = JSON.parse(localStorage.getItem(threadsKey)!);
+    expect(Object.keys(stored)).toEqual(["id", "messages", "createdAt", "openedAt"]);
+  });
+
+  test("an unreadable stored list is set aside, and the user is told where", () => {
+    localStorage.setItem(threadsKey, '[{"id":"a",');
+    vi.useFakeTimers();
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    expect(result.current.threads).toEqual([]);
+    act(() => vi.advanceTimersByTime(500));
+    expect(localStorage.getItem("cv.threads.v1.unreadable")).toBe('[{"id":"a",');
+    expect(result.current.storageNotice).toBe(
+      "The saved chat list could not be read, so the list starts empty. Its text was kept aside in local storage under \u201ccv.threads.v1.unreadable\u201d.",
+    );
+  });
+
+  test("images shed to fit the quota are named by their conversations", async () => {
+    const pic = (id: string) => ({ kind: "image" as const, id, name: id + ".png", path: id + ".png", mime: "image/png", dataUrl: "data:image/png;base64," + "A".repeat(4000) });
+    const withPic = (n: number) => ({
+      ...chat(n, 1000 - n),
+      messages: [{ id: "m" + n, role: "user", content: "look", createdAt: 1, agentId: "auto", modelId: "", attachments: [pic("p" + n)] }],
+    });
+    await withFullStore([withPic(1), chat(2, 998), withPic(3)], 6000, (quota) => {
+      const { result } = renderHook(() => useAppController(), { wrapper });
+      act(() => vi.advanceTimersByTime(500));
+      expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["t1", "t2", "t3"]);
+      expect(result.current.storageNotice).toBe(
+        "Local storage is full: the images in \u201cT1\u201d, \u201cT3\u201d were not saved; after a restart only their names show.",
+      );
+    });
   });
 });

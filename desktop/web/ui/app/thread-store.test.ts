@@ -109,6 +109,12 @@ describe("loading", () => {
     }
   });
 
+  test("an open time of the wrong type is dropped; one that is a time is kept", () => {
+    storage.setItem(threadsKey, JSON.stringify([{ ...thread("a", 1), openedAt: "today" }, { ...thread("b", 1), openedAt: 9 }]));
+    expect(loadThreads().map((t) => t.openedAt)).toEqual([undefined, 9]);
+    expect(loadThreads()[0]).not.toHaveProperty("openedAt");
+  });
+
   test("an unreadable list is reported with its text; a readable one is not", () => {
     storage.setItem(threadsKey, "not json");
     expect(readStoredThreads().unreadable).toBe("not json");
@@ -118,18 +124,21 @@ describe("loading", () => {
 });
 
 describe("saving", () => {
-  test("writes at most 120 conversations: the oldest-created one beyond is left out", () => {
+  test("writes at most 120 conversations: the oldest-created one beyond is left out, and named", () => {
     const list = Array.from({ length: 121 }, (_, i) => thread("t" + i, 1000 - i));
-    expect(saveThreads(list).loss).toBe("");
+    expect(saveThreads(list)).toMatchObject({ overCap: ["t120"], dropped: [], shed: [] });
     const stored = JSON.parse(storage.getItem(threadsKey)!);
     expect(stored).toHaveLength(maxStoredThreads);
     expect(stored.at(-1).id).toBe("t119");
   });
 
-  test("keeps the 120 most recently updated, by updatedAt then createdAt, in the list's own order", () => {
+  test.each([
+    ["written in", { updatedAt: 5000 }],
+    ["opened", { openedAt: 5000 }],
+  ])("keeps the 120 most recently used (the oldest-created one %s last), by last use then createdAt, in the list's own order", (_name, use) => {
     // Newest-created first, as in memory; the oldest-created one is the one used last.
     const list = Array.from({ length: 121 }, (_, i) => thread("t" + i, 1000 - i));
-    list[120] = { ...list[120], updatedAt: 5000 };
+    list[120] = { ...list[120], ...use };
     saveThreads(list);
     let stored = (JSON.parse(storage.getItem(threadsKey)!) as Thread[]).map((t) => t.id);
     expect(stored).toHaveLength(maxStoredThreads);
@@ -137,7 +146,7 @@ describe("saving", () => {
     expect(stored.slice(-2)).toEqual(["t118", "t120"]);
 
     // Equal updatedAt: the one created first goes.
-    saveThreads(list.map((t) => ({ ...t, updatedAt: 7 })));
+    saveThreads(list.map((t) => ({ ...t, updatedAt: 7, openedAt: undefined })));
     stored = (JSON.parse(storage.getItem(threadsKey)!) as Thread[]).map((t) => t.id);
     expect(stored.at(-1)).toBe("t119");
     expect(stored).not.toContain("t120");
@@ -153,11 +162,11 @@ describe("saving", () => {
       }),
     ]);
 
-  test("sheds attachment images first, keeping step images and reporting nothing", () => {
+  test("sheds attachment images first, keeping step images, and names the conversations they were in", () => {
     installQuotaStorage(9000);
-    const list = [withImages("new", 2), withImages("old", 1)];
-    expect(saveThreads(list).loss).toBe("");
-    const stored = JSON.parse(localStorage.getItem(threadsKey)!) as Thread[];
+    const list = [withImages("new", 2), withImages("old", 1), thread("plain", 0)];
+    expect(saveThreads(list)).toMatchObject({ shed: ["new", "old"], dropped: [], overCap: [] });
+    const stored = (JSON.parse(localStorage.getItem(threadsKey)!) as Thread[]).slice(0, 2);
     expect(stored.map((t) => t.messages[0].attachments![0])).toMatchObject([{ dataUrl: "", name: "pic.png" }, { dataUrl: "" }]);
     expect(stored.every((t) => t.messages[1].steps![0].image!.length > 3000)).toBe(true);
     expect(list[0].messages[0].attachments![0]).toMatchObject({ dataUrl: image(3000) });
@@ -165,7 +174,7 @@ describe("saving", () => {
 
   test("then step images of the oldest conversations, then the oldest conversations, and says so", () => {
     installQuotaStorage(5000);
-    expect(saveThreads([withImages("new", 2), withImages("old", 1)]).loss).toBe("shed");
+    expect(saveThreads([withImages("new", 2), withImages("old", 1)])).toMatchObject({ shed: ["new", "old"], dropped: [] });
     let stored = JSON.parse(localStorage.getItem(threadsKey)!) as Thread[];
     expect(stored.map((t) => [t.id, t.messages[1].steps![0].image!.length > 0])).toEqual([
       ["new", true],
@@ -173,7 +182,7 @@ describe("saving", () => {
     ]);
 
     installQuotaStorage(2500);
-    expect(saveThreads([thread("b", 2, [message("x", { content: "y".repeat(1500) })]), thread("a", 1, [message("z", { content: "q".repeat(1500) })])]).loss).toBe("shed");
+    expect(saveThreads([thread("b", 2, [message("x", { content: "y".repeat(1500) })]), thread("a", 1, [message("z", { content: "q".repeat(1500) })])])).toMatchObject({ dropped: ["a"], shed: [] });
     stored = JSON.parse(localStorage.getItem(threadsKey)!) as Thread[];
     expect(stored.map((t) => t.id)).toEqual(["b"]);
   });
@@ -190,9 +199,9 @@ describe("saving", () => {
     expect(stored.map((t) => t.id)).toEqual(["new", "old"]);
     // Nothing that fits was shed for it: the image is still stored.
     expect(stored[1].messages[0].attachments![0]).toMatchObject({ dataUrl: image(3000) });
-    expect(report).toEqual({ loss: "", unsaved: ["huge"] });
+    expect(report).toMatchObject({ unsaved: ["huge"], dropped: [], shed: [] });
     // Later saves keep the others too, and the list in memory is untouched.
-    expect(saveThreads([thread("newer", 11), ...list])).toEqual({ loss: "", unsaved: ["huge"] });
+    expect(saveThreads([thread("newer", 11), ...list])).toMatchObject({ unsaved: ["huge"], dropped: [], shed: [] });
     expect(JSON.parse(localStorage.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["newer", "new", "old"]);
     expect(list[0].messages[0].attachments).toHaveLength(2);
   });
@@ -211,7 +220,7 @@ describe("saving", () => {
     const report = saveThreads([thread("a", 1)], session);
     expect(storage.getItem(unreadableThreadsKey)).toBe("first broken list");
     expect(storage.getItem(unreadableThreadsKey + ".2")).toBe("second");
-    expect(report.loss).toBe("");
+    expect(report).toMatchObject({ setAside: unreadableThreadsKey + ".2", backupLost: false });
 
     // The same text found again is not copied twice; another one goes to the next key.
     session = { pendingBackup: "second" };
@@ -225,7 +234,7 @@ describe("saving", () => {
   test("an unreadable stored list is copied aside once before the first save replaces it", () => {
     storage.setItem(threadsKey, "{broken");
     const session = { pendingBackup: readStoredThreads().unreadable };
-    expect(saveThreads([thread("a", 1)], session).loss).toBe("");
+    expect(saveThreads([thread("a", 1)], session)).toMatchObject({ setAside: unreadableThreadsKey, backupLost: false });
     expect(storage.getItem(unreadableThreadsKey)).toBe("{broken");
     storage.setItem(unreadableThreadsKey, "kept");
     saveThreads([thread("b", 2)], session);
@@ -237,7 +246,7 @@ describe("saving", () => {
     const broken = "x".repeat(300);
     quota.setItem(threadsKey, broken);
     const session = { pendingBackup: broken };
-    expect(saveThreads([thread("a", 1)], session).loss).toBe("no-backup");
+    expect(saveThreads([thread("a", 1)], session)).toMatchObject({ setAside: null, backupLost: true });
     expect(quota.getItem(unreadableThreadsKey)).toBeNull();
     expect(JSON.parse(quota.getItem(threadsKey)!)[0].id).toBe("a");
   });

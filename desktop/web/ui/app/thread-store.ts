@@ -75,29 +75,44 @@ function cleanMessages(stored: unknown[]): ThreadMessage[] {
   return kept;
 }
 
-function cleanThread(entry: Json): Thread {
+/** Per conversation, the fields it was stored without and that loading filled in for the
+ * views: written back only once they hold something else, so a save adds nothing the
+ * stored record did not have. */
+export type FilledFields = Map<string, ReadonlySet<"title" | "updatedAt">>;
+
+const isTime = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+
+function cleanThread(entry: Json, filled: FilledFields): Thread {
   const createdAt = entry.createdAt as number;
-  return {
+  const absent = new Set<"title" | "updatedAt">();
+  if (!("title" in entry)) absent.add("title");
+  if (!("updatedAt" in entry)) absent.add("updatedAt");
+  if (absent.size > 0) filled.set(entry.id as string, absent);
+  const thread: Thread = {
     ...(entry as unknown as Thread),
     title: typeof entry.title === "string" ? entry.title : "",
-    updatedAt: typeof entry.updatedAt === "number" && Number.isFinite(entry.updatedAt) ? entry.updatedAt : createdAt,
+    updatedAt: isTime(entry.updatedAt) ? entry.updatedAt : createdAt,
     messages: cleanMessages(entry.messages as unknown[]),
   };
+  if ("openedAt" in entry && !isTime(entry.openedAt)) delete thread.openedAt;
+  return thread;
 }
 
 export interface StoredThreads {
   threads: Thread[];
   /** The stored text when it was not a readable list (kept aside before the first save). */
   unreadable: string | null;
+  filled: FilledFields;
 }
 
 export function readStoredThreads(): StoredThreads {
   let text: string | null = null;
+  const filled: FilledFields = new Map();
   try {
     text = storage()?.getItem(threadsKey) ?? null;
-    if (!text) return { threads: [], unreadable: null };
+    if (!text) return { threads: [], unreadable: null, filled };
     const parsed: unknown = JSON.parse(text);
-    if (!Array.isArray(parsed)) return { threads: [], unreadable: text };
+    if (!Array.isArray(parsed)) return { threads: [], unreadable: text, filled };
     const threads = parsed
       .filter(
         (entry): entry is Json =>
@@ -106,10 +121,10 @@ export function readStoredThreads(): StoredThreads {
           Array.isArray(entry.messages) &&
           typeof entry.createdAt === "number",
       )
-      .map(cleanThread);
-    return { threads, unreadable: null };
+      .map((entry) => cleanThread(entry, filled));
+    return { threads, unreadable: null, filled };
   } catch {
-    return { threads: [], unreadable: text };
+    return { threads: [], unreadable: text, filled: new Map() };
   }
 }
 
@@ -130,8 +145,11 @@ function tryWrite(key: string, text: string): boolean {
 
 const writeList = (threads: Thread[]) => tryWrite(threadsKey, JSON.stringify(threads));
 
-/** Most recently used first: by `updatedAt`, then `createdAt`. */
-const byRecentUse = (a: Thread, b: Thread) => b.updatedAt - a.updatedAt || b.createdAt - a.createdAt;
+/** When the conversation was last used: written in or opened. */
+const lastUse = (thread: Thread) => Math.max(thread.updatedAt ?? thread.createdAt, thread.openedAt ?? -Infinity);
+
+/** Most recently used first, then most recently created. */
+const byRecentUse = (a: Thread, b: Thread) => lastUse(b) - lastUse(a) || b.createdAt - a.createdAt;
 
 /** The 120 most recently used conversations, in the list's own order. */
 function mostRecentlyUsed(threads: Thread[]): Thread[] {
@@ -139,6 +157,20 @@ function mostRecentlyUsed(threads: Thread[]): Thread[] {
   const kept = new Set([...threads].sort(byRecentUse).slice(0, maxStoredThreads));
   return threads.filter((thread) => kept.has(thread));
 }
+
+/** The record as it is stored: without the fields loading filled in that still hold what
+ * loading put there. */
+function asStored(thread: Thread, filled: FilledFields | undefined): Thread {
+  const absent = filled?.get(thread.id);
+  if (!absent) return thread;
+  const record: Partial<Thread> = { ...thread };
+  if (absent.has("title") && thread.title === "") delete record.title;
+  if (absent.has("updatedAt") && thread.updatedAt === thread.createdAt) delete record.updatedAt;
+  return record as Thread;
+}
+
+const hasAttachmentImages = (thread: Thread) =>
+  thread.messages.some((m) => m.attachments?.some((a) => a.kind === "image" && !!a.dataUrl));
 
 function withoutAttachmentImages(threads: Thread[]): Thread[] {
   return threads.map((thread) => ({
@@ -185,80 +217,95 @@ function tooLargeAlone(reduced: Thread[]): Set<string> {
 
 /** Copies an unreadable stored list aside under the first free backup key, so
  * an earlier copy is never overwritten; a text already kept is not copied
- * again. False when the copy did not fit. */
-function keepUnreadableCopy(text: string): boolean {
+ * again. The key that holds it, or null when the copy did not fit. */
+function keepUnreadableCopy(text: string): string | null {
   const store = storage();
-  if (!store) return false;
+  if (!store) return null;
   try {
     // Ends at the first free key: storage holds finitely many.
     for (let n = 1; ; n++) {
       const key = n === 1 ? unreadableThreadsKey : unreadableThreadsKey + "." + n;
       const held = store.getItem(key);
-      if (held === text) return true;
-      if (held === null) return tryWrite(key, text);
+      if (held === text) return key;
+      if (held === null) return tryWrite(key, text) ? key : null;
     }
   } catch {
-    return false;
+    return null;
   }
 }
 
-/** What a save had to give up: nothing, older data, or older data and the
- * copy of an unreadable list. */
-export type SaveLoss = "" | "shed" | "shed-no-backup" | "no-backup";
-
+/** What a save could not keep, by conversation id; empty lists when it kept everything. */
 export interface SaveReport {
-  loss: SaveLoss;
-  /** Conversations too large to store even alone: they live in memory only. */
+  /** Too large to store even alone: they live in memory only. */
   unsaved: string[];
+  /** Left out to stay within `maxStoredThreads`: the least recently used. */
+  overCap: string[];
+  /** Left out to fit the storage quota. */
+  dropped: string[];
+  /** Stored with their images shed to fit the storage quota. */
+  shed: string[];
+  /** The key an unreadable stored list was copied aside to by this save. */
+  setAside: string | null;
+  /** An unreadable stored list that did not fit to be copied aside before it was replaced. */
+  backupLost: boolean;
 }
 
 export interface SaveSession {
   /** The unreadable stored text still to be copied aside, once. */
   pendingBackup: string | null;
+  /** The fields loading filled in, left out again when written back unchanged. */
+  filled?: FilledFields;
 }
 
-/** Writes the 120 most recently used conversations. When they do not fit:
- * image attachments lose their data; a conversation too large to store even
- * alone is left out, so it never pushes out the ones that fit; then tool-step
- * images go, least recently used conversation first; then the least recently
- * used conversations. The in-memory list is never changed. */
+const ids = (threads: readonly Thread[]) => threads.map((thread) => thread.id);
+
+/** Writes the 120 most recently used (written in or opened) conversations. When
+ * they do not fit: image attachments lose their data; a conversation too large to
+ * store even alone is left out, so it never pushes out the ones that fit; then
+ * tool-step images go, least recently used conversation first; then the least
+ * recently used conversations. The in-memory list is never changed. */
 export function saveThreads(threads: Thread[], session?: SaveSession): SaveReport {
-  let backupLost = false;
+  const report: SaveReport = { unsaved: [], overCap: [], dropped: [], shed: [], setAside: null, backupLost: false };
   if (session && session.pendingBackup !== null) {
-    backupLost = !keepUnreadableCopy(session.pendingBackup);
+    report.setAside = keepUnreadableCopy(session.pendingBackup);
+    report.backupLost = report.setAside === null;
     session.pendingBackup = null;
   }
-  let unsaved = new Set<string>();
-  const report = (shed: boolean): SaveReport => ({
-    loss: shed ? (backupLost ? "shed-no-backup" : "shed") : backupLost ? "no-backup" : "",
-    unsaved: [...unsaved],
-  });
-
-  let list = mostRecentlyUsed(threads);
-  if (writeList(list)) return report(false);
+  const withinCap = mostRecentlyUsed(threads);
+  if (withinCap.length < threads.length) {
+    const kept = new Set(withinCap);
+    report.overCap = ids(threads.filter((thread) => !kept.has(thread)));
+  }
+  let list = withinCap.map((thread) => asStored(thread, session?.filled));
+  if (writeList(list)) return report;
+  const shedAttachments = () => ids(list.filter(hasAttachmentImages));
   let reduced = withoutAttachmentImages(list);
-  if (writeList(reduced)) return report(false);
+  if (writeList(reduced)) return { ...report, shed: shedAttachments() };
 
-  unsaved = tooLargeAlone(reduced);
+  const unsaved = tooLargeAlone(reduced);
+  report.unsaved = [...unsaved];
   if (unsaved.size > 0) {
     list = list.filter((thread) => !unsaved.has(thread.id));
-    if (writeList(list)) return report(false);
+    if (writeList(list)) return report;
     reduced = withoutAttachmentImages(list);
-    if (writeList(reduced)) return report(false);
+    if (writeList(reduced)) return { ...report, shed: shedAttachments() };
   }
 
-  const leastRecentFirst = [...reduced].sort(byRecentUse).reverse().map((thread) => thread.id);
+  const shed = new Set(shedAttachments());
+  const done = () => ({ ...report, shed: ids(reduced).filter((id) => shed.has(id)), dropped: ids(list).filter((id) => !reduced.some((t) => t.id === id)) });
+  const leastRecentFirst = ids([...reduced].sort(byRecentUse).reverse());
   for (const id of leastRecentFirst) {
     const index = reduced.findIndex((thread) => thread.id === id);
     if (!hasStepImages(reduced[index])) continue;
     reduced = reduced.map((thread, i) => (i === index ? withoutStepImages(thread) : thread));
-    if (writeList(reduced)) return report(true);
+    shed.add(id);
+    if (writeList(reduced)) return done();
   }
   for (const id of leastRecentFirst) {
     reduced = reduced.filter((thread) => thread.id !== id);
-    if (writeList(reduced)) return report(true);
+    if (writeList(reduced)) return done();
   }
-  return report(true);
+  return done();
 }
 
 export function removeStoredThreads(): void {

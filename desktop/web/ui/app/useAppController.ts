@@ -18,7 +18,7 @@ import type {
 import { ApiError, createServiceClient, describeError, type ServiceClient } from "../../engine/service-client";
 import { clearSession, getBaseUrl, saveSession, setBaseUrl } from "../../engine/session-store";
 import { takeSessionLoad } from "./early-session";
-import { newAssistantMessage, newThread, newUserMessage } from "../../engine/records";
+import { markOpened, newAssistantMessage, newThread, newUserMessage } from "../../engine/records";
 import { newRunControl, resolveApproval, stopRun as stopControl } from "../../engine/run-control";
 import { runAgent, type RunSetup, type ThreadsUpdate } from "../../engine/run-agent";
 import { getSkillsDir, listSkills } from "../../engine/request-assembly";
@@ -39,10 +39,9 @@ import {
   saveThreads,
   threadSaveDelay,
   threadTitle,
-  type SaveLoss,
   type SaveSession,
 } from "./thread-store";
-import { storageNoticeText } from "./storage-notice";
+import { storageNoticeText, untoldNews, withNews, type StoreNews } from "./storage-notice";
 import {
   applyTheme,
   prefKeys,
@@ -64,10 +63,12 @@ const agentId: WorkModeId = "auto";
 
 function initialState() {
   const stored = readStoredThreads();
+  const prefs = readStartPrefs();
   return {
-    threads: stored.threads,
-    saveSession: { pendingBackup: stored.unreadable } as SaveSession,
-    prefs: readStartPrefs(),
+    // The conversation open at start is opened again.
+    threads: prefs.activeThreadId ? markOpened(stored.threads, prefs.activeThreadId) : stored.threads,
+    saveSession: { pendingBackup: stored.unreadable, filled: stored.filled } as SaveSession,
+    prefs,
     inspectorOpen: (globalThis.innerWidth ?? 0) >= 1280,
   };
 }
@@ -83,7 +84,7 @@ export function useAppController(): AppController {
   const [models, setModels] = useState<ModelEntry[]>([]);
   const [notice, setNotice] = useState("");
   const [banner, setBanner] = useState("");
-  const [storageLoss, setStorageLoss] = useState<SaveLoss>("");
+  const [storeNews, setStoreNews] = useState<StoreNews | null>(null);
   const [unsavedIds, setUnsavedIds] = useState<string[]>([]);
 
   const [threads, setThreads] = useState<Thread[]>(initial.threads);
@@ -114,7 +115,8 @@ export function useAppController(): AppController {
   const threadsRef = useRef(threads);
   threadsRef.current = threads;
   const saveTimerRef = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const lossShownRef = useRef(false);
+  // What the store gave up that the user was told of: each thing once a session.
+  const toldRef = useRef(new Set<string>());
 
   // Derived values
   const selectedModel = useMemo(
@@ -148,12 +150,11 @@ export function useAppController(): AppController {
   }, [theme]);
 
   const runSave = useCallback((list: Thread[]) => {
-    const { loss, unsaved } = saveThreads(list, initial.saveSession);
+    const report = saveThreads(list, initial.saveSession);
+    const { unsaved } = report;
     setUnsavedIds((current) => (current.join("\n") === unsaved.join("\n") ? current : unsaved));
-    if (loss && !lossShownRef.current) {
-      lossShownRef.current = true;
-      setStorageLoss(loss);
-    }
+    const news = untoldNews(report, toldRef.current);
+    setStoreNews((current) => (current || news ? withNews(current, report, news) : current));
   }, [initial]);
 
   useEffect(() => {
@@ -275,6 +276,7 @@ export function useAppController(): AppController {
     if (!thread || id === activeThreadId) return;
     if (streamingRef.current) stopRun();
     setActiveThreadId(id);
+    setThreads((list) => markOpened(list, id));
     if (models.some((m) => m.id === thread.modelId)) setSelectedModelId(thread.modelId);
   };
 
@@ -491,7 +493,8 @@ export function useAppController(): AppController {
     selectedModel,
     notice,
     banner,
-    storageNotice: storageNoticeText(unsavedIds, storageLoss, threads, t),
+    storageNotice: storageNoticeText(unsavedIds, storeNews, threads, t),
+    dismissStorageNotice: () => setStoreNews(null),
     threads,
     activeThreadId,
     activeThread,

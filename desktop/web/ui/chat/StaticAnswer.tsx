@@ -9,7 +9,7 @@ import { estimatedAnswerHeight } from "./answer-nearness";
 import { cachedMarkup } from "./answer-markup-cache";
 import { answerParts, type AnswerPart } from "./answer-parts";
 import { copyFromStaticAnswer, plainPartHtml, staticAnswerHtml } from "./static-answer";
-import { loadStaticRemoteImage } from "../markdown/remote-image";
+import { loadStaticRemoteImage, reloadRemoteImages } from "../markdown/remote-image";
 import { shownCap } from "../markdown/markdown-limits";
 
 export const AnswerShelfContext = createContext<AnswerShelf | null>(null);
@@ -22,7 +22,10 @@ function useShelved(box: RefObject<HTMLDivElement | null>, build: () => string, 
     const el = box.current;
     if (!el) return;
     if (shelf) shelf.place(el, build, estimate());
-    else el.innerHTML = build();
+    else {
+      el.innerHTML = build();
+      reloadRemoteImages(el);
+    }
   }, [...deps, shelf]);
   useLayoutEffect(() => {
     const el = box.current;

@@ -51,14 +51,15 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
 
   // An answer above the view that comes back taller or shorter than the box it stood in
   // (an estimate, or the column's width changed meanwhile) must not move what the user is
-  // looking at.
+  // looking at. One that starts above the view and reaches into it (after a jump) grows or
+  // shrinks upwards too: what shows of it was an empty box, and what follows it is in view.
   const fillKeepingView = (root: HTMLElement, items: readonly [HTMLElement, Entry][]) => {
     const top = root.getBoundingClientRect().top;
     const before = items.map(([el]) => el.getBoundingClientRect());
     for (const [el, entry] of items) draw(el, entry);
     let moved = 0;
     items.forEach(([el], i) => {
-      if (before[i].bottom <= top) moved += el.getBoundingClientRect().height - before[i].height;
+      if (before[i].top < top) moved += el.getBoundingClientRect().height - before[i].height;
     });
     // Instantly: the container scrolls smoothly otherwise, and the content would glide.
     if (moved !== 0) root.scrollTo?.({ top: root.scrollTop + moved, behavior: "instant" });

@@ -92,6 +92,37 @@ describe("a finished answer", () => {
     expect(body.querySelector(".image-blocked")).toBeNull();
   });
 
+  it("a web image loaded by its click stays loaded: streamed, finished and drawn again from the markup cache", () => {
+    const a = "https://img.test/a.png";
+    const head = `Look: ![a](${a}) and ![b](https://img.test/b.png)`;
+    const shown = () => ({
+      images: Array.from(document.querySelectorAll(".message-body img"), (i) => i.getAttribute("src")),
+      placeholders: document.querySelectorAll(".message-body .image-blocked").length,
+    });
+    const live = (content: string) => [request("hi"), answer({ id: "live", content })];
+    const view = chat(live(head), { streaming: true });
+    // Clicked while its paragraph is the growing last block.
+    fireEvent.click(document.querySelector(".message-body .image-blocked")!);
+    expect(shown()).toEqual({ images: [a], placeholders: 1 });
+    for (const content of [head + " more", head + " more words", head + " more words.\n\nNext paragraph", head + " more words.\n\nNext paragraph.\n\n- a list"]) {
+      view.update({ thread: thread(live(content)), streaming: true });
+      expect(shown(), content).toEqual({ images: [a], placeholders: 1 });
+    }
+    const done = live(head + " more words.\n\nNext paragraph.\n\n- a list");
+    view.update({ thread: thread(done), streaming: false });
+    expect(shown()).toEqual({ images: [a], placeholders: 1 });
+    view.unmount();
+
+    // Drawn again from the markup kept of it, and in an answer drawn for the first time.
+    staticStats.answersRendered = 0;
+    chat(done);
+    expect(staticStats.answersRendered).toBe(0);
+    expect(shown()).toEqual({ images: [a], placeholders: 1 });
+    cleanup();
+    chat([request("again"), answer({ content: `Once more: ![a](${a})` })]);
+    expect(shown()).toEqual({ images: [a], placeholders: 0 });
+  });
+
   it("copies a code block's raw code and shows Copied for 1,400 ms", async () => {
     vi.useFakeTimers();
     const writeText = vi.fn(() => Promise.resolve());

@@ -39,11 +39,17 @@ export const skillPreviewLength = 900;
 const tabs: InspectorTab[] = ["tasks", "skills", "context"];
 const tabKeys: Record<InspectorTab, string> = { tasks: "inspector.tasks", skills: "inspector.skills", context: "inspector.context" };
 
+// A date without a time names a calendar day, not an instant. The date parser reads it as
+// midnight UTC, which the local day west of UTC would show as the day before: it is shown
+// in UTC, as written.
+const dateOnly = /^\d{4}-\d{2}-\d{2}$/;
+
 export function validUntil(value: unknown, locale: string): string {
   if (value === null || value === undefined || value === "") return "-";
   const date = new Date(value as string | number);
   if (Number.isNaN(date.getTime())) return "-";
-  return new Intl.DateTimeFormat(locale, { day: "numeric", month: "short", year: "numeric" }).format(date);
+  const zone = typeof value === "string" && dateOnly.test(value) ? "UTC" : undefined;
+  return new Intl.DateTimeFormat(locale, { day: "numeric", month: "short", year: "numeric", timeZone: zone }).format(date);
 }
 
 function Row({ label, value }: { label: string; value: string }) {

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import type { Skill, Thread, ThreadMessage } from "../../engine/types";
 import { installFakeHost, removeFakeHost } from "../../engine/testing/fake-host";
 import { answer, renderIn, request } from "../chat/chat-testing";
-import { Inspector, type InspectorProps } from "./Inspector";
+import { Inspector, validUntil, type InspectorProps } from "./Inspector";
 
 afterEach(() => {
   cleanup();
@@ -137,7 +137,7 @@ describe("context tab", () => {
   });
 
   it("remove shows only with a workspace; instructions report every edit; the summary counts and dates", () => {
-    const view = inspector({ tab: "context", selectedSkills: ["a", "b"], me: { expires_at: "2027-03-09T00:00:00Z" } }, "id");
+    const view = inspector({ tab: "context", selectedSkills: ["a", "b"], me: { expires_at: "2027-03-09" } }, "id");
     expect(screen.queryByText("Hapus")).toBeNull();
     expect(view.container.querySelector(".workspace-path")!.textContent).toBe("Belum dipilih");
     fireEvent.change(view.container.querySelector("textarea")!, { target: { value: "be brief" } });
@@ -148,5 +148,36 @@ describe("context tab", () => {
     expect(view.props.onWorkspace).toHaveBeenCalledWith("");
     view.show({ me: {} });
     expect(rows(view.container)[1]).toBe("-");
+  });
+});
+
+// The account's end date in a zone west of UTC and one east of it: a date without a time is a
+// calendar day and shows as written; an instant shows as the local day it falls on.
+describe.each([
+  ["America/New_York", "Jan 4, 2026", "Jan 5, 2026"],
+  ["Asia/Tokyo", "Jan 5, 2026", "Jan 6, 2026"],
+])("the end date in %s", (zone, utcMidnight, lateUtcEvening) => {
+  const machineZone = process.env.TZ;
+  beforeEach(() => {
+    process.env.TZ = zone;
+  });
+  afterEach(() => {
+    if (machineZone === undefined) delete process.env.TZ;
+    else process.env.TZ = machineZone;
+  });
+
+  it.each([
+    ["2026-01-05", "Jan 5, 2026"],
+    ["2026-01-05T00:00:00Z", utcMidnight],
+    ["2026-01-05T23:30:00Z", lateUtcEvening],
+    [Date.UTC(2026, 0, 5), utcMidnight],
+    ["soon", "-"],
+  ])("%j shows as %j", (value, shown) => {
+    expect(validUntil(value, "en-US")).toBe(shown);
+  });
+
+  it("a date-only end shows as written in the context tab", () => {
+    inspector({ tab: "context", me: { expires_at: "2026-01-05" } }, "id");
+    expect(rows(document.body)[1]).toBe("5 Jan 2026");
   });
 });

@@ -16,14 +16,24 @@ export const linuxTexts: Readonly<Record<string, TextPair>> = {
 };
 
 export const storeTexts: Readonly<Record<string, TextPair>> = {
-  "store.shed": [
-    "Penyimpanan lokal penuh: data percakapan lama dihapus agar perubahan terbaru tetap tersimpan.",
-    "Local storage is full: older chat data was dropped so the latest changes stay saved.",
+  "store.overCap": [
+    "Hanya {n} percakapan yang terakhir dipakai yang disimpan di perangkat ini: {titles} akan hilang setelah aplikasi ditutup.",
+    "Only the {n} most recently used chats are kept on this device: {titles} will be gone once the app closes.",
   ],
-  "store.shedNoBackup": [
-    "Penyimpanan lokal penuh: data lama dihapus, dan salinan daftar percakapan yang tak terbaca tidak muat untuk disimpan.",
-    "Local storage is full: older data was dropped, and the copy of the unreadable chat list did not fit.",
+  "store.dropped": [
+    "Penyimpanan lokal penuh: {titles} tidak bisa disimpan dan akan hilang setelah aplikasi ditutup.",
+    "Local storage is full: {titles} could not be saved and will be gone once the app closes.",
   ],
+  "store.imagesShed": [
+    "Penyimpanan lokal penuh: gambar di {titles} tidak disimpan; setelah aplikasi dibuka lagi hanya namanya yang tampil.",
+    "Local storage is full: the images in {titles} were not saved; after a restart only their names show.",
+  ],
+  "store.setAside": [
+    "Daftar percakapan yang tersimpan tidak bisa dibaca, jadi daftar dimulai kosong. Isinya disimpan terpisah di penyimpanan lokal dengan kunci \u201c{key}\u201d.",
+    "The saved chat list could not be read, so the list starts empty. Its text was kept aside in local storage under \u201c{key}\u201d.",
+  ],
+  "store.more": ["dan {n} lainnya", "and {n} more"],
+  "store.dismiss": ["Tutup pemberitahuan", "Dismiss notice"],
   "store.noBackup": [
     "Daftar percakapan yang tak terbaca tidak muat untuk disalin sebelum ditimpa.",
     "The unreadable chat list did not fit to be copied aside before it was replaced.",

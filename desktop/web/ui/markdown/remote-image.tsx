@@ -1,12 +1,15 @@
 // An answer's image from a web address. Loading it would tell the address's
 // server whatever the model put into it (a prompt-injected answer can carry what
 // it read), so it waits behind a placeholder naming the host until the user
-// clicks it; each image is loaded on its own click. A finished answer drawn as
-// static markup has no component state: `loadStaticRemoteImage` swaps its
-// placeholder for the image from one delegated click handler.
+// clicks it; each image is loaded on its own click, and stays loaded for the
+// session (`loaded-images`). A finished answer drawn as static markup has no
+// component state: `loadStaticRemoteImage` swaps its placeholder for the image
+// from one delegated click handler, and `reloadRemoteImages` the placeholders of
+// images already loaded once the markup is drawn.
 import { memo, useState, type MouseEvent } from "react";
 import { ImageIcon } from "lucide-react";
 import { useLanguage } from "../component-language";
+import { imageLoaded, noImagesLoaded, noteImageLoaded } from "./loaded-images";
 
 export interface RemoteImageProps {
   src: string;
@@ -23,13 +26,15 @@ function hostOf(src: string): string {
 
 export const RemoteImage = memo(function RemoteImage({ src, alt }: RemoteImageProps) {
   const { t } = useLanguage();
-  const [wanted, setWanted] = useState(false);
-  if (wanted) return <img src={src} alt={alt} loading="lazy" referrerPolicy="no-referrer" />;
+  // Rendered anew (the growing block at each chunk), it asks the session, not its own state.
+  const [, setWanted] = useState(false);
+  if (imageLoaded(src)) return <img src={src} alt={alt} loading="lazy" referrerPolicy="no-referrer" data-remote="" />;
   const host = hostOf(src);
   const load = (event: MouseEvent) => {
     // An image inside a link must not open the link as well.
     event.preventDefault();
     event.stopPropagation();
+    noteImageLoaded(src);
     setWanted(true);
   };
   return (
@@ -47,6 +52,7 @@ export function loadStaticRemoteImage(event: { target: EventTarget | null; preve
   const src = button?.dataset.src;
   if (!button || !src) return false;
   event.preventDefault();
+  noteImageLoaded(src);
   showStaticRemoteImage(button, src);
   return true;
 }
@@ -66,11 +72,12 @@ export function loadedRemoteImages(root: Element): string[] {
   return Array.from(root.querySelectorAll<HTMLImageElement>("img[data-remote]"), (image) => image.getAttribute("src") ?? "");
 }
 
-/** Loads again, in markup drawn afresh, the web images the user had already loaded there. */
-export function reloadRemoteImages(root: Element, loaded: readonly string[]): void {
-  if (loaded.length === 0) return;
+/** Loads again, in markup drawn afresh, the web images the user had already loaded: there
+ * (`loaded`) or anywhere this session. */
+export function reloadRemoteImages(root: Element, loaded: readonly string[] = []): void {
+  if (loaded.length === 0 && noImagesLoaded()) return;
   for (const button of Array.from(root.querySelectorAll<HTMLElement>(".image-blocked"))) {
     const src = button.dataset.src;
-    if (src && loaded.includes(src)) showStaticRemoteImage(button, src);
+    if (src && (loaded.includes(src) || imageLoaded(src))) showStaticRemoteImage(button, src);
   }
 }
