@@ -210,6 +210,7 @@ function MainScreen({ c }: { c: AppController }) {
           appVersion={c.updater.currentVersion}
           updateStatus={c.updater.status}
           updateError={c.updater.error}
+          updateCheckError={c.updater.checkError}
           onCheckUpdates={() => c.updater.check(true)}
           onSignOut={() => void c.signOut()}
           onServerChange={c.changeServer}
