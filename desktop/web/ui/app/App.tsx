@@ -170,6 +170,7 @@ function MainScreen({ c }: { c: AppController }) {
               selectedSkillCount={c.selectedSkills.length}
               permission={c.permission}
               onPermission={c.setPermission}
+              focusRequest={c.composerFocus}
             />
           </ErrorBoundary>
         </div>

@@ -25,6 +25,8 @@ export interface ComposerProps {
   selectedSkillCount: number;
   permission: PermissionMode;
   onPermission: (mode: PermissionMode) => void;
+  /** Each change (from 0 up) puts the focus in the text box. */
+  focusRequest?: number;
   /** How picked files are read; the browser's unless a test gives its own. */
   readers?: FileReaders;
 }
@@ -43,7 +45,7 @@ function formatNumber(value: unknown, locale: string): string | null {
 export function Composer(props: ComposerProps) {
   const {
     disabled, streaming, models, model, onModel, visionEnabled, attachments, onAttachmentsChange, onSend, onStop,
-    workspace, selectedSkillCount, permission, onPermission, readers = browserReaders,
+    workspace, selectedSkillCount, permission, onPermission, focusRequest = 0, readers = browserReaders,
   } = props;
   const { t, locale } = useLanguage();
   const [text, setText] = useState("");
@@ -67,6 +69,10 @@ export function Composer(props: ComposerProps) {
   const closePerm = useCallback(() => setPermOpen(false), []);
   useMenuDismiss(modelOpen, modelArea, closeModel);
   useMenuDismiss(permOpen, permArea, closePerm);
+
+  useEffect(() => {
+    if (focusRequest > 0) area.current?.focus();
+  }, [focusRequest]);
 
   useEffect(() => {
     const el = area.current;
