@@ -1,0 +1,67 @@
+// The demo's launcher on a desktop without a session bus (a bare X server): the app's
+// credential store works there, and what it saved is still there at the next demo. On a
+// desktop whose bus has a Secret Service, the launcher leaves the command on that bus.
+import { describe, it, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, statSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { APP_BIN, REPO_ROOT, appEnv, makeHome } from "./app-session.mjs";
+import { run } from "./process-utils.mjs";
+import { startSessionBus } from "./session-bus.mjs";
+import { startKeyring } from "./keyring.mjs";
+
+const INVOKE = join(dirname(APP_BIN), "cv-invoke");
+const LAUNCHER = join(REPO_ROOT, "scripts", "demo-session.sh");
+const cleanups = [];
+after(async () => {
+  for (const undo of cleanups.reverse()) await undo();
+});
+
+function newHome(label) {
+  const home = makeHome(label);
+  cleanups.push(() => home.remove());
+  return home;
+}
+
+// One host command through the dispatcher, as the app's sign-in store calls it.
+const invoke = (env, name, args) => run(INVOKE, [name, JSON.stringify(args)], { env });
+const throughDemo = (env, state, name, args) =>
+  run("sh", [LAUNCHER, state, INVOKE, name, JSON.stringify(args)], { env });
+
+describe("the demo's session", () => {
+  it("on a desktop without a session bus keeps the app's sign-in from one demo to the next", async () => {
+    const home = newHome("demo-bare");
+    // No bus address, an empty runtime folder and no display: nothing to reach or autolaunch.
+    const env = appEnv({ home });
+    const state = join(home.state, "corvane-studio-demo");
+
+    const bare = await invoke(env, "secret_set", { key: "session", value: "outside" });
+    assert.notEqual(bare.code, 0, "the credential store has nothing to work with on this desktop");
+
+    const saved = await throughDemo(env, state, "secret_set", { key: "session", value: '{"deviceId":"d1"}' });
+    assert.equal(saved.code, 0, saved.stdout + saved.stderr);
+    // The next demo: a new bus and a new keyring daemon on the same keyring.
+    const read = await throughDemo(env, state, "secret_get", { key: "session" });
+    assert.equal(read.code, 0, read.stdout + read.stderr);
+    assert.equal(JSON.parse(read.stdout), '{"deviceId":"d1"}');
+
+    assert.equal(statSync(join(state, "keyring")).mode & 0o077, 0, "the keyring folder is the user's alone");
+    assert.equal(statSync(join(state, "keyring", "password")).mode & 0o077, 0, "the password file is the user's alone");
+  });
+
+  it("on a desktop with a Secret Service keeps the sign-in there and makes no keyring of its own", async () => {
+    const home = newHome("demo-desktop");
+    const bus = await startSessionBus();
+    cleanups.push(() => bus.stop());
+    const env = appEnv({ home, busAddress: bus.address });
+    await startKeyring(env);
+    const state = join(home.state, "corvane-studio-demo");
+
+    const saved = await throughDemo(env, state, "secret_set", { key: "session", value: "on-the-desktop" });
+    assert.equal(saved.code, 0, saved.stdout + saved.stderr);
+    const read = await invoke(env, "secret_get", { key: "session" });
+    assert.equal(read.code, 0, read.stdout + read.stderr);
+    assert.equal(JSON.parse(read.stdout), "on-the-desktop");
+    assert.equal(existsSync(join(state, "keyring")), false);
+  });
+});
