@@ -1,9 +1,10 @@
 #!/bin/sh
-# Runs a command of the demo where the app can keep its sign-in. When the desktop's session
-# bus has a Secret Service (running, or one the bus starts on demand), the command runs as it
-# is. Otherwise, as on a bare X server, it runs on a private session bus with a gnome-keyring
-# of its own, whose keyring and password are kept in STATE/keyring, so the next demo finds the
-# session the app saved. The private bus and its keyring end with the command.
+# Runs a command of the demo where the app can keep its sign-in. When a Secret Service runs
+# on the desktop's session bus, the command runs as it is. Otherwise, as on a bare X server,
+# it runs on a private session bus with a gnome-keyring of its own, whose keyring and password
+# are kept in STATE/keyring, so the next demo finds the session the app saved. (One the bus
+# would only start on demand does not count: started that way, gnome-keyring has no unlocked
+# keyring to save into.) The private bus and its keyring end with the command.
 #   scripts/demo-session.sh STATE CMD [ARGS...]
 set -eu
 
@@ -26,13 +27,9 @@ desktop_bus() {
 desktop_has_secret_service() {
   address=$(desktop_bus)
   [ -n "$address" ] || return 1
-  for names in ListNames ListActivatableNames; do
-    if DBUS_SESSION_BUS_ADDRESS=$address dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-        /org/freedesktop/DBus "org.freedesktop.DBus.$names" 2>/dev/null | grep -q '"org.freedesktop.secrets"'; then
-      return 0
-    fi
-  done
-  return 1
+  DBUS_SESSION_BUS_ADDRESS=$address dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+    grep -q "boolean true"
 }
 
 if desktop_has_secret_service; then

@@ -29,25 +29,38 @@ const throughDemo = (env, state, name, args) =>
   run("sh", [LAUNCHER, state, INVOKE, name, JSON.stringify(args)], { env });
 
 describe("the demo's session", () => {
-  it("on a desktop without a session bus keeps the app's sign-in from one demo to the next", async () => {
-    const home = newHome("demo-bare");
-    // No bus address, an empty runtime folder and no display: nothing to reach or autolaunch.
-    const env = appEnv({ home });
-    const state = join(home.state, "corvane-studio-demo");
+  // A bare X server has no bus at all; a bus may also be there with gnome-keyring only
+  // startable on demand, which then has no unlocked keyring to save into.
+  const bareDesktops = [
+    ["without a session bus", async () => ({})],
+    ["whose bus has no Secret Service running", async () => {
+      const bus = await startSessionBus();
+      cleanups.push(() => bus.stop());
+      return { busAddress: bus.address };
+    }],
+  ];
+  for (const [desktop, makeBus] of bareDesktops) {
+    it(`on a desktop ${desktop} keeps the app's sign-in from one demo to the next`, async () => {
+      const home = newHome("demo-bare");
+      // An empty runtime folder and no display: nothing to reach or autolaunch but the bus given.
+      const env = appEnv({ home, ...(await makeBus()) });
+      const state = join(home.state, "corvane-studio-demo");
+      if (!env.DBUS_SESSION_BUS_ADDRESS) {
+        const bare = await invoke(env, "secret_set", { key: "session", value: "outside" });
+        assert.notEqual(bare.code, 0, "the credential store has nothing to work with on this desktop");
+      }
 
-    const bare = await invoke(env, "secret_set", { key: "session", value: "outside" });
-    assert.notEqual(bare.code, 0, "the credential store has nothing to work with on this desktop");
+      const saved = await throughDemo(env, state, "secret_set", { key: "session", value: '{"deviceId":"d1"}' });
+      assert.equal(saved.code, 0, saved.stdout + saved.stderr);
+      // The next demo: a new bus and a new keyring daemon on the same keyring.
+      const read = await throughDemo(env, state, "secret_get", { key: "session" });
+      assert.equal(read.code, 0, read.stdout + read.stderr);
+      assert.equal(JSON.parse(read.stdout), '{"deviceId":"d1"}');
 
-    const saved = await throughDemo(env, state, "secret_set", { key: "session", value: '{"deviceId":"d1"}' });
-    assert.equal(saved.code, 0, saved.stdout + saved.stderr);
-    // The next demo: a new bus and a new keyring daemon on the same keyring.
-    const read = await throughDemo(env, state, "secret_get", { key: "session" });
-    assert.equal(read.code, 0, read.stdout + read.stderr);
-    assert.equal(JSON.parse(read.stdout), '{"deviceId":"d1"}');
-
-    assert.equal(statSync(join(state, "keyring")).mode & 0o077, 0, "the keyring folder is the user's alone");
-    assert.equal(statSync(join(state, "keyring", "password")).mode & 0o077, 0, "the password file is the user's alone");
-  });
+      assert.equal(statSync(join(state, "keyring")).mode & 0o077, 0, "the keyring folder is the user's alone");
+      assert.equal(statSync(join(state, "keyring", "password")).mode & 0o077, 0, "the password file is the user's alone");
+    });
+  }
 
   it("on a desktop with a Secret Service keeps the sign-in there and makes no keyring of its own", async () => {
     const home = newHome("demo-desktop");
