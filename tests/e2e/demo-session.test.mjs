@@ -1,14 +1,16 @@
-// The demo's launcher on a desktop without a session bus (a bare X server): the app's
-// credential store works there, and what it saved is still there at the next demo. On a
-// desktop whose bus has a Secret Service, the launcher leaves the command on that bus.
+// The demo's launcher on a desktop without a session bus or a running Secret Service (a bare
+// X server): the app's credential store works there, what it saved is still there at the
+// next demo, and the app itself starts signed in again. On a desktop whose bus has a Secret
+// Service, the launcher leaves the command on that bus.
 import { describe, it, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, statSync } from "node:fs";
+import { existsSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { APP_BIN, REPO_ROOT, appEnv, makeHome } from "./app-session.mjs";
-import { run } from "./process-utils.mjs";
+import { APP_BIN, REPO_ROOT, appEnv, makeHome, startDesktop } from "./app-session.mjs";
+import { run, waitFor } from "./process-utils.mjs";
 import { startSessionBus } from "./session-bus.mjs";
 import { startKeyring } from "./keyring.mjs";
+import { startFakeService } from "../fake-service/index.js";
 
 const INVOKE = join(dirname(APP_BIN), "cv-invoke");
 const LAUNCHER = join(REPO_ROOT, "scripts", "demo-session.sh");
@@ -76,5 +78,39 @@ describe("the demo's session", () => {
     assert.equal(read.code, 0, read.stdout + read.stderr);
     assert.equal(JSON.parse(read.stdout), "on-the-desktop");
     assert.equal(existsSync(join(state, "keyring")), false);
+  });
+
+  it("the app started through it on a bare X server is still signed in at the next start", async () => {
+    const service = await startFakeService({ port: 0 });
+    cleanups.push(() => service.close());
+    const desktop = await startDesktop({ label: "demo-app" });
+    cleanups.push(() => desktop.stop());
+    const home = desktop.newHome("demo-app");
+    const state = join(home.state, "corvane-studio-demo");
+    // The demo's last step, as the driver starts it: the app through the launcher.
+    const demoApp = join(home.bin, "corvane-demo");
+    writeFileSync(demoApp, `#!/bin/sh\nexec sh "$CV_DEMO_LAUNCHER" "$CV_DEMO_STATE" "$CV_DEMO_APP" "$@"\n`, { mode: 0o755 });
+    const extra = { CV_DEMO_LAUNCHER: LAUNCHER, CV_DEMO_STATE: state, CV_DEMO_APP: APP_BIN };
+    const page = (app, script, ...args) => app.session.execute(script, args);
+    const waitInPage = (app, script, what) => waitFor(() => page(app, script), { timeoutMs: 60_000, intervalMs: 100, what });
+
+    let app = await desktop.launchUnderDriver(home, { bin: demoApp, extra });
+    await waitInPage(app, `return document.querySelector(".login-card") !== null;`, "the sign-in screen");
+    // Signed in as the sign-in card leaves it: the session in the credential store, the address in web storage.
+    const stored = await app.session.invoke("secret_set", { key: "session", value: JSON.stringify(service.control.seedSession()) });
+    assert.equal(stored.ok, true, JSON.stringify(stored));
+    await page(app, `localStorage.setItem("cv.baseUrl", arguments[0]); location.reload();`, service.url);
+    await waitInPage(app, `return document.querySelector(".app .sidebar") !== null;`, "the main screen");
+    await page(app, `document.querySelector(".titlebar-menu-btn").click();`);
+    await waitInPage(app, `return document.querySelector(".app-menu-item.is-danger") !== null;`, "the app menu");
+    await page(app, `document.querySelector(".app-menu-item.is-danger").click();`).catch(() => {});
+    assert.equal(await app.waitForExit(), 0, app.stderr());
+
+    app = await desktop.launchUnderDriver(home, { bin: demoApp, extra });
+    await waitInPage(app, `return document.querySelector(".app .sidebar, .login-card") !== null;`, "the first screen after the restart");
+    assert.equal(await page(app, `return document.querySelector(".login-card") === null;`), true, "signed in without the sign-in card");
+    // Signing out reaches the same store.
+    const removed = await app.session.invoke("secret_delete", { key: "session" });
+    assert.equal(removed.ok, true, JSON.stringify(removed));
   });
 });
