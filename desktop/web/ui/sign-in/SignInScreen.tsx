@@ -220,9 +220,6 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
                   {t("login.restart")}
                 </button>
               </div>
-              <p className="login-note">
-                {t("login.serverLabel")}: <span className="mono">{shownAddress}</span>
-              </p>
             </>
           ) : (
             <>
@@ -269,10 +266,12 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
                   {t("login.restart")}
                 </button>
               </div>
-              <p className="login-note">
-                {t("login.serverLabel")}: <span className="mono">{shownAddress}</span>
-              </p>
             </>
+          )}
+          {!connectView && (
+            <p className="login-note">
+              {t("login.serverLabel")}: <span className="mono">{shownAddress}</span>
+            </p>
           )}
         </div>
       </section>
