@@ -6,7 +6,9 @@
 #
 # The service keeps its signed-in devices in the demo's state folder, and the port of the last
 # run is used again, so a restarted demo finds the address the app stored and stays signed in.
-# When that port is taken, a free one is used and printed (sign in again with it).
+# When that port is taken, a free one is used and printed (sign in again with it). The app
+# keeps its sign-in in the desktop's Secret Service; a desktop without one (a bare X server)
+# gets a private session bus and a keyring kept in the state folder (scripts/demo-session.sh).
 set -eu
 cd "$(dirname "$0")/.."
 state="${XDG_STATE_HOME:-$HOME/.local/state}/corvane-studio-demo"
@@ -45,4 +47,4 @@ echo "Stand-in service: $address"
 echo "Type this into the sign-in card's server field: $address"
 echo "(Sign-in codes are approved at once; its page is $address/device?code=...)"
 echo "(The stand-in's signed-in devices are kept in $state)"
-./build/corvane-studio
+sh scripts/demo-session.sh "$state" ./build/corvane-studio

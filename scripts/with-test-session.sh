@@ -26,25 +26,9 @@ export NO_AT_BRIDGE=1
 # The keyring's password; tests that lock the keyring unlock it again with it.
 export CV_TEST_KEYRING_PASSWORD="${CV_TEST_KEYRING_PASSWORD:-corvane-test}"
 
-# The inner shell starts the keyring on the new bus, then runs the command with its own
-# exit status. The keyring daemon quits when the bus goes away at the end of the session.
+# The keyring starts on the new bus, then the command runs with its own exit status. The
+# keyring daemon quits when the bus goes away at the end of the session.
 status=0
-# --daemonize can return before the daemon owns its bus name; a client that came first
-# would have the bus start a second, locked keyring, so wait for the name.
-dbus-run-session -- sh -c '
-  printf %s "$CV_TEST_KEYRING_PASSWORD" |
-    gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null || exit 125
-  tries=0
-  until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
-      grep -q "boolean true"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ]; then
-      echo "with-test-session: the keyring did not appear on the bus" >&2
-      exit 125
-    fi
-    sleep 0.05
-  done
-  exec "$@"
-' cv-test-session "$@" || status=$?
+CV_KEYRING_PASSWORD="$CV_TEST_KEYRING_PASSWORD" \
+  dbus-run-session -- sh "$(dirname "$0")/keyring-on-bus.sh" "$@" || status=$?
 exit "$status"

@@ -44,13 +44,16 @@ it("a browser that cannot be opened leaves the code and the address on the card,
   await waitInPage(`return document.querySelector(".browser-failed") !== null;`, "the browser failure on the card");
   const card = await page(
     `return {
-       failure: document.querySelector(".browser-failed").textContent,
+       card: document.querySelector(".login-card").textContent,
        address: document.querySelector(".verification-url").textContent,
        code: document.querySelector(".device-code span").textContent,
        waiting: document.querySelector(".login-wait").textContent,
      };`,
   );
-  assert.match(card.failure, /Could not start sign-in\./);
+  // One word on the browser: it could not be opened, and nothing says it is open or that
+  // the sign-in did not start.
+  assert.match(card.card, /Your browser could not be opened\./);
+  assert.doesNotMatch(card.card, /Your browser is open|Could not start sign-in/);
   assert.match(card.waiting, /Waiting for approval/);
   const approvalPage = await fetch(card.address).then((r) => r.text());
   assert.ok(approvalPage.includes(card.code), "the shown address is the approval page of the shown code");
@@ -59,10 +62,10 @@ it("a browser that cannot be opened leaves the code and the address on the card,
   await sleep(500);
   writeFileSync(join(SHOTS, "sign-in-no-browser-light-en.png"), Buffer.from(await app.session.cmd("GET", "/screenshot"), "base64"));
 
-  // Polls answered while the error shows leave it there.
+  // Polls answered while the address shows leave it there.
   const polls = service.control.log("/api/desktop/token").length;
   await waitFor(() => service.control.log("/api/desktop/token").length >= polls + 2, { timeoutMs: 30_000, what: "two more polls" });
-  assert.match(await page(`return document.querySelector(".browser-failed")?.textContent ?? "";`), /Could not start sign-in\./);
+  assert.match(await page(`return document.querySelector(".browser-failed")?.textContent ?? "";`), /\/device\?code=/);
 
   await fetch(service.url + "/device/approve", {
     method: "POST",

@@ -103,4 +103,26 @@ describe("update dialog", () => {
     await exec(app, "document.querySelector('.update-actions .btn.ghost').click();");
     await waitFor(async () => !(await exec(app, "return !!document.querySelector('.update-dialog');")), { what: "the dialog to close" });
   });
+
+  it("a build without an update key says so beneath the failed check's text", async () => {
+    // The test build's key comes only from the environment; without it the build has none.
+    const app = await desktop.launchUnderDriver(desktop.newHome("update-keyless"), {
+      extra: { CORVANE_UPDATE_ENDPOINT: `${service.url}/updates/latest.json` },
+    });
+    await waitForCss(app, ".titlebar-menu-btn");
+    await exec(app, "localStorage.setItem('cv.lang', 'en'); location.reload();");
+    await waitFor(() => exec(app, "return document.documentElement.lang === 'en' && !!document.querySelector('.titlebar-menu-btn');"), {
+      what: "the reloaded page in English",
+    });
+    await exec(app, "document.querySelector('.titlebar-menu-btn').click();");
+    await waitForCss(app, ".app-menu");
+    await exec(app, "document.querySelectorAll('.app-menu-item')[2].click();");
+    await waitForCss(app, ".update-dialog .update-reason");
+    const lines = await exec(app, "return [...document.querySelectorAll('.update-copy > h2, .update-copy > p')].map((e) => e.textContent);");
+    assert.deepEqual(lines, [
+      "Could not check for updates.",
+      "Check your internet connection and try again.",
+      "this build has no update key",
+    ]);
+  });
 });

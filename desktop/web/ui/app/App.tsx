@@ -173,6 +173,7 @@ function MainScreen({ c }: { c: AppController }) {
               selectedSkillCount={c.selectedSkills.length}
               permission={c.permission}
               onPermission={c.setPermission}
+              focusRequest={c.composerFocus}
             />
           </ErrorBoundary>
         </div>
@@ -213,6 +214,7 @@ function MainScreen({ c }: { c: AppController }) {
           appVersion={c.updater.currentVersion}
           updateStatus={c.updater.status}
           updateError={c.updater.error}
+          updateCheckError={c.updater.checkError}
           onCheckUpdates={() => c.updater.check(true)}
           onSignOut={() => void c.signOut()}
           onServerChange={c.changeServer}

@@ -79,6 +79,8 @@ export interface AppController {
   // Composer
   attachments: Attachment[];
   setAttachments(attachments: Attachment[]): void;
+  /** Grows at each request to put the focus in the composer's text box (each new chat). */
+  composerFocus: number;
   visionEnabled: boolean;
   permission: PermissionMode;
   setPermission(permission: PermissionMode): void;

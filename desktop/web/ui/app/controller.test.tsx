@@ -417,6 +417,35 @@ describe("store timing and shortcuts", () => {
     ]);
   });
 
+  // Whatever had the focus before (the sidebar's button, its search field, the palette), the
+  // next thing typed goes to the new chat.
+  test("New chat, by the sidebar's button, by Ctrl+N and by the palette, puts the focus in the text box", async () => {
+    const user = userEvent.setup();
+    storeSession(service.control.seedSession());
+    renderApp();
+    const area = await waitFor(() => {
+      const found = document.querySelector<HTMLTextAreaElement>(".composer textarea");
+      expect(found?.disabled).toBe(false);
+      return found!;
+    });
+    const search = screen.getByPlaceholderText("Search chats");
+
+    await user.click(screen.getByRole("button", { name: /New chat/ }));
+    expect(document.activeElement).toBe(area);
+
+    await user.click(search);
+    expect(document.activeElement).toBe(search);
+    await user.keyboard("{Control>}n{/Control}");
+    expect(document.activeElement).toBe(area);
+
+    await user.click(search);
+    await user.keyboard("{Control>}k{/Control}");
+    await user.click(await screen.findByText("New chat", { selector: ".palette *" }));
+    await waitFor(() => expect(document.activeElement).toBe(area));
+    await user.keyboard("hello");
+    expect(area.value).toBe("hello");
+  });
+
   test("a language change reaches the engine before the next render", async () => {
     renderApp();
     await screen.findByText("Connect this device");

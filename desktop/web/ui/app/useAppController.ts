@@ -93,6 +93,7 @@ export function useAppController(): AppController {
   const [streaming, setStreamingState] = useState(false);
   const [liveRun, setLiveRun] = useState<LiveRun | null>(null);
   const [attachments, setAttachments] = useState<Attachment[]>([]);
+  const [composerFocus, setComposerFocus] = useState(0);
   const [skills, setSkills] = useState<Skill[]>([]);
   const [selectedSkills, setSelectedSkills] = useState<string[]>(initial.prefs.selectedSkills);
   const [skillsDir, setSkillsDir] = useState("");
@@ -268,6 +269,8 @@ export function useAppController(): AppController {
     setAttachments([]);
     setActiveThreadId(null);
     setBanner("");
+    // What the user types next is the new chat's first request.
+    setComposerFocus((n) => n + 1);
   };
 
   const selectThread = (id: string) => {
@@ -503,6 +506,7 @@ export function useAppController(): AppController {
     liveRun,
     attachments,
     setAttachments,
+    composerFocus,
     visionEnabled,
     permission,
     setPermission,

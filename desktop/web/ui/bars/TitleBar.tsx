@@ -1,11 +1,12 @@
 // The window's own title bar: the window has no system frame. Its empty
 // stretches carry the drag attribute themselves, since the host tests the
 // pressed element, not its ancestors.
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { Menu, Minus, Plus, RefreshCw, Settings, Square, X } from "lucide-react";
 import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { useLanguage } from "../lang/language";
 import { subscribe } from "../app/window-events";
+import { useMenuDismiss } from "../shared/menu-dismiss";
 
 export interface TitleBarProps {
   onNewChat(): void;
@@ -48,21 +49,8 @@ export function TitleBar({ onNewChat, onSettings, onCheckUpdates, onQuit }: Titl
     };
   }, [desktop]);
 
-  useEffect(() => {
-    if (!menuOpen) return;
-    const onDown = (event: MouseEvent) => {
-      if (!menuRef.current?.contains(event.target as Node)) setMenuOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setMenuOpen(false);
-    };
-    window.addEventListener("mousedown", onDown);
-    window.addEventListener("keydown", onKey);
-    return () => {
-      window.removeEventListener("mousedown", onDown);
-      window.removeEventListener("keydown", onKey);
-    };
-  }, [menuOpen]);
+  const closeMenu = useCallback(() => setMenuOpen(false), []);
+  useMenuDismiss(menuOpen, menuRef, closeMenu);
 
   const windowCall = (name: string) => () => void callHostCommand(name).catch(() => {});
   const entry = (run: () => void) => () => {

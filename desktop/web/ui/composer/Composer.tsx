@@ -8,7 +8,7 @@ import { useLanguage } from "../component-language";
 import { ShownText, shownString } from "../shown-text/ShownText";
 import { browserReaders, readPick, type FileReaders, type Notice, type PickKind } from "./attachment-reads";
 import { currentPermission, permissionOptions } from "./permission-options";
-import { useOutsidePress } from "./use-outside-press";
+import { useMenuDismiss } from "../shared/menu-dismiss";
 
 export interface ComposerProps {
   disabled: boolean;
@@ -25,6 +25,8 @@ export interface ComposerProps {
   selectedSkillCount: number;
   permission: PermissionMode;
   onPermission: (mode: PermissionMode) => void;
+  /** Each change (from 0 up) puts the focus in the text box. */
+  focusRequest?: number;
   /** How picked files are read; the browser's unless a test gives its own. */
   readers?: FileReaders;
 }
@@ -43,7 +45,7 @@ function formatNumber(value: unknown, locale: string): string | null {
 export function Composer(props: ComposerProps) {
   const {
     disabled, streaming, models, model, onModel, visionEnabled, attachments, onAttachmentsChange, onSend, onStop,
-    workspace, selectedSkillCount, permission, onPermission, readers = browserReaders,
+    workspace, selectedSkillCount, permission, onPermission, focusRequest = 0, readers = browserReaders,
   } = props;
   const { t, locale } = useLanguage();
   const [text, setText] = useState("");
@@ -65,8 +67,12 @@ export function Composer(props: ComposerProps) {
 
   const closeModel = useCallback(() => setModelOpen(false), []);
   const closePerm = useCallback(() => setPermOpen(false), []);
-  useOutsidePress(modelOpen, modelArea, closeModel);
-  useOutsidePress(permOpen, permArea, closePerm);
+  useMenuDismiss(modelOpen, modelArea, closeModel);
+  useMenuDismiss(permOpen, permArea, closePerm);
+
+  useEffect(() => {
+    if (focusRequest > 0) area.current?.focus();
+  }, [focusRequest]);
 
   useEffect(() => {
     const el = area.current;
@@ -163,7 +169,18 @@ export function Composer(props: ComposerProps) {
           <input ref={textPicker} type="file" hidden multiple accept={textAccept} data-picker="text" onChange={onPick("text")} />
           <input ref={imagePicker} type="file" hidden multiple accept={imageAccept} data-picker="image" onChange={onPick("image")} />
           <div className="model-area" ref={modelArea}>
-            <button type="button" className="model-pick" title={t("composer.model")} disabled={disabled} onClick={() => setModelOpen((o) => !o)}>
+            <button
+              type="button"
+              className="model-pick"
+              title={t("composer.model")}
+              aria-haspopup="menu"
+              aria-expanded={modelOpen}
+              disabled={disabled}
+              onClick={() => {
+                setPermOpen(false);
+                setModelOpen((o) => !o);
+              }}
+            >
               <span>{model ? model.display_name : t("composer.model")}</span>
               <ChevronUp size={13} />
             </button>

@@ -221,10 +221,99 @@ describe("bar and menus", () => {
     expect(perm.getAttribute("aria-expanded")).toBe("true");
     const items = screen.getAllByRole("menuitemradio");
     expect(items.map((i) => i.getAttribute("aria-checked"))).toEqual(["true", "false", "false"]);
+    press(document.body);
+    expect(container.querySelector(".perm-menu")).toBeNull();
+    press(perm);
+    press(screen.getByText("Full access"));
+    expect(onPermission).toHaveBeenCalledWith("full");
+  });
+});
+
+// One press as the web view delivers it: pointer events first, then the mouse events.
+function press(target: Element) {
+  fireEvent.pointerDown(target);
+  fireEvent.mouseDown(target);
+  fireEvent.pointerUp(target);
+  fireEvent.mouseUp(target);
+  fireEvent.click(target, { detail: 1 });
+}
+
+describe("menus: Escape, and a press outside only closes", () => {
+  const menus = [
+    ["model", ".model-pick", ".model-menu"],
+    ["permission", ".composer-perm", ".perm-menu"],
+  ] as const;
+
+  it.each(menus)("the %s menu closes on Escape, from the text box too", (_name, button, menu) => {
+    const { container, area } = setup();
+    fireEvent.click(container.querySelector(button)!);
+    expect(container.querySelector(menu)).not.toBeNull();
+    fireEvent.keyDown(area, { key: "Escape" });
+    expect(container.querySelector(menu)).toBeNull();
+    expect(container.querySelector(button)!.getAttribute("aria-expanded")).toBe("false");
+  });
+
+  it.each(menus)("a press on the send button while the %s menu is open closes it and sends nothing", (_name, button, menu) => {
+    const onModel = vi.fn();
+    const onPermission = vi.fn();
+    const { container, area, sent } = setup({ onModel, onPermission });
+    fireEvent.change(area, { target: { value: "hello" } });
+    fireEvent.click(container.querySelector(button)!);
+    const send = container.querySelector(".send-btn")!;
+    const reached = vi.fn();
+    send.addEventListener("mousedown", reached);
+    send.addEventListener("click", reached);
+    press(send);
+    expect(container.querySelector(menu)).toBeNull();
+    expect(sent).toEqual([]);
+    expect(reached).not.toHaveBeenCalled();
+    expect(onModel).not.toHaveBeenCalled();
+    expect(onPermission).not.toHaveBeenCalled();
+    // The menu is closed: the next press is the user's again.
+    press(send);
+    expect(sent).toEqual([{ text: "hello", attachments: [] }]);
+  });
+
+  // Released off the window, a press brings no click: what comes next is a new press, a key,
+  // or a click from the keyboard, and none of them is held.
+  it.each([
+    ["the next press", (send: Element) => press(send)],
+    ["a key and its click", (send: Element) => {
+      fireEvent.keyDown(send, { key: "Enter" });
+      fireEvent.click(send, { detail: 1 });
+    }],
+    ["a click from the keyboard", (send: Element) => fireEvent.click(send, { detail: 0 })],
+  ])("a press released where no click follows is held only until %s", (_case, next) => {
+    const { container, area, sent } = setup();
+    fireEvent.change(area, { target: { value: "hello" } });
+    fireEvent.click(container.querySelector(".composer-perm")!);
+    fireEvent.pointerDown(document.body);
     fireEvent.mouseDown(document.body);
     expect(container.querySelector(".perm-menu")).toBeNull();
-    fireEvent.click(perm);
-    fireEvent.click(screen.getByText("Full access"));
-    expect(onPermission).toHaveBeenCalledWith("full");
+    next(container.querySelector(".send-btn")!);
+    expect(sent).toEqual([{ text: "hello", attachments: [] }]);
+  });
+
+  it("a press on the other menu's button closes the open menu and opens that one", () => {
+    const { container } = setup();
+    fireEvent.click(container.querySelector(".composer-perm")!);
+    press(container.querySelector(".model-pick")!);
+    expect(container.querySelector(".perm-menu")).toBeNull();
+    expect(container.querySelector(".model-menu")).not.toBeNull();
+    press(container.querySelector(".composer-perm")!);
+    expect(container.querySelector(".model-menu")).toBeNull();
+    expect(container.querySelector(".perm-menu")).not.toBeNull();
+  });
+
+  it("Escape under a dialog is the dialog's: the menu stays open beneath it", () => {
+    const { container, area } = setup();
+    fireEvent.click(container.querySelector(".composer-perm")!);
+    const overlay = document.body.appendChild(document.createElement("div"));
+    overlay.dataset.overlay = "settings";
+    fireEvent.keyDown(area, { key: "Escape" });
+    expect(container.querySelector(".perm-menu")).not.toBeNull();
+    overlay.remove();
+    fireEvent.keyDown(area, { key: "Escape" });
+    expect(container.querySelector(".perm-menu")).toBeNull();
   });
 });

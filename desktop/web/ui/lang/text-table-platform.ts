@@ -47,4 +47,9 @@ export const storeTexts: Readonly<Record<string, TextPair>> = {
     "Buka alamat ini di browser mana pun untuk menyetujui kode:",
     "Open this address in any browser to approve the code:",
   ],
+  "login.approveLeadNoBrowser": [
+    "Browser tidak dapat dibuka. Masuk ke Corvane di browser mana pun, lalu setujui kode di bawah. Jangan bagikan kode ini.",
+    "Your browser could not be opened. Sign in to Corvane in any browser, then approve the code below. Never share the code.",
+  ],
+  "login.failedTitle": ["Proses masuk tidak selesai", "Sign-in did not finish"],
 };

@@ -30,6 +30,8 @@ export interface SettingsModalProps {
   appVersion: string;
   updateStatus: UpdateStatus;
   updateError: string;
+  /** Why the last update check failed; empty unless it did. */
+  updateCheckError: string;
   onCheckUpdates(): void;
   onSignOut(): void;
   /** Resolves null once stored, or the failure text shown under the field. */
@@ -277,6 +279,9 @@ export function SettingsModal(p: SettingsModalProps) {
               <span className="settings-note is-error">{p.updateError || t("update.checkFailed")}</span>
             )}
           </div>
+          {p.updateStatus === "error" && !p.updateError && p.updateCheckError && (
+            <p className="settings-reason">{p.updateCheckError}</p>
+          )}
         </section>
 
         <div className="settings-footer">

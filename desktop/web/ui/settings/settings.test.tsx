@@ -44,6 +44,7 @@ function props(over: Partial<SettingsModalProps> = {}): SettingsModalProps {
     appVersion: "0.2.0",
     updateStatus: "idle",
     updateError: "",
+    updateCheckError: "",
     onCheckUpdates: vi.fn(),
     onSignOut: vi.fn(),
     onServerChange: vi.fn(async () => null),
@@ -93,18 +94,21 @@ describe("SettingsModal rows", () => {
     expect(screen.queryAllByRole("switch")).toEqual([]);
   });
 
+  // The reason of a failed check shows beneath the note; an install's failure is its own note.
   test.each([
-    ["idle", "", "Check for updates", null],
-    ["checking", "", "Checking for updates...", null],
-    ["latest", "", "Check for updates", "You're on the latest version."],
-    ["error", "", "Check for updates", "Could not check for updates."],
-    ["error", "the update's signature does not match", "Check for updates", "the update's signature does not match"],
-  ] as const)("updates row while %s", async (status, error, button, note) => {
-    const p = props({ updateStatus: status, updateError: error });
+    ["idle", "", "", "Check for updates", null, null],
+    ["checking", "", "", "Checking for updates...", null, null],
+    ["latest", "", "", "Check for updates", "You're on the latest version.", null],
+    ["error", "", "", "Check for updates", "Could not check for updates.", null],
+    ["error", "", "this build has no update key", "Check for updates", "Could not check for updates.", "this build has no update key"],
+    ["error", "the update's signature does not match", "", "Check for updates", "the update's signature does not match", null],
+  ] as const)("updates row while %s (%s%s)", async (status, error, checkError, button, note, reason) => {
+    const p = props({ updateStatus: status, updateError: error, updateCheckError: checkError });
     const { container } = render(<SettingsModal {...p} />);
     const check = screen.getByText(button).closest("button")!;
     expect(check.disabled).toBe(status === "checking");
     expect(container.querySelector(".settings-note")?.textContent ?? null).toBe(note);
+    expect(container.querySelector(".settings-reason")?.textContent ?? null).toBe(reason);
     await userEvent.click(check);
     expect(p.onCheckUpdates).toHaveBeenCalledTimes(status === "checking" ? 0 : 1);
   });

@@ -41,6 +41,7 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
   const [code, setCode] = useState<DeviceCode | null>(null);
   const [error, setError] = useState("");
   // The browser could not be opened: polling goes on, and the address is shown to open elsewhere.
+  // The card then says so in place of "your browser is open", as its only word on it.
   const [browserFailed, setBrowserFailed] = useState(false);
   const [copied, setCopied] = useState(false);
   const [, setTick] = useState(0);
@@ -209,30 +210,45 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
               </button>
               {(error || notice) && <div className="inline-error">{error || notice}</div>}
             </>
+          ) : phase === "error" ? (
+            // The attempt is over: its code is dead, so only the reason and the way back show.
+            <>
+              <h2>{t("login.failedTitle")}</h2>
+              <div className="inline-error" role="alert">{error || t("login.error")}</div>
+              <div className="login-actions">
+                <button type="button" className="btn primary" onClick={restart}>
+                  {t("login.restart")}
+                </button>
+              </div>
+            </>
           ) : (
             <>
               <h2>{t("login.approveTitle")}</h2>
-              <p className="login-lead">{t("login.approveLead")}</p>
+              <p className="login-lead">{t(browserFailed ? "login.approveLeadNoBrowser" : "login.approveLead")}</p>
               <div className="device-code">
                 <span>{code?.userCode ?? "----"}</span>
                 <button type="button" className="icon-btn" title={t("login.copyCode")} aria-label={t("login.copyCode")} onClick={copy}>
                   {copied ? <Check size={16} /> : <Copy size={16} />}
                 </button>
               </div>
+              {browserFailed && code && (
+                <div className="browser-failed">
+                  <span>{t("login.openElsewhere")}</span>
+                  <span className="mono verification-url">{code.verificationUrl}</span>
+                </div>
+              )}
               <div className="login-wait">
-                {phase === "waiting" && !expired ? (
-                  <>
-                    <LoaderCircle size={16} className="spin" />
-                    <span>{t("login.waiting")}</span>
-                    <span className="mono muted">{remaining}</span>
-                  </>
-                ) : expired ? (
+                {expired ? (
                   <>
                     <RefreshCw size={16} />
                     <span>{t("login.expired")}</span>
                   </>
                 ) : (
-                  <span>{error || t("login.error")}</span>
+                  <>
+                    <LoaderCircle size={16} className="spin" />
+                    <span>{t("login.waiting")}</span>
+                    <span className="mono muted">{remaining}</span>
+                  </>
                 )}
               </div>
               <div className="login-actions">
@@ -250,18 +266,12 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
                   {t("login.restart")}
                 </button>
               </div>
-              {phase === "waiting" && browserFailed && code && (
-                <div className="inline-error browser-failed" role="alert">
-                  <span>{t("login.startFailed")}</span>
-                  <span>{t("login.openElsewhere")}</span>
-                  <span className="mono verification-url">{code.verificationUrl}</span>
-                </div>
-              )}
-              {phase === "error" && error && <div className="inline-error">{error}</div>}
-              <p className="login-note">
-                {t("login.serverLabel")}: <span className="mono">{shownAddress}</span>
-              </p>
             </>
+          )}
+          {!connectView && (
+            <p className="login-note">
+              {t("login.serverLabel")}: <span className="mono">{shownAddress}</span>
+            </p>
           )}
         </div>
       </section>

@@ -89,11 +89,7 @@ describe("sign-in screen", () => {
     engine.start.mockRejectedValue(new Error("Request failed (500)."));
     await startWith("  http://127.0.0.1:1/base/// ");
     expect(localStorage.getItem("cv.baseUrl")).toBe("http://127.0.0.1:1/base");
-    expect(screen.getByText("----")).toBeTruthy();
-    expect(screen.getAllByText("Request failed (500).")).toHaveLength(2);
     expect(screen.getByText("http://127.0.0.1:1/base")).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "Open browser" }));
-    expect(engine.opened).toEqual([]);
     fireEvent.click(screen.getByRole("button", { name: "Start again" }));
     expect(screen.getByText("Your device session expired. Please sign in again.")).toBeTruthy();
   });
@@ -171,16 +167,20 @@ describe("sign-in screen", () => {
     // The host refuses with a plain text, as the bridge does.
     await act(async () => failOpen("no handler for http"));
     const block = document.querySelector(".browser-failed")!;
-    expect(block.textContent).toContain("Could not start sign-in.");
     expect(block.querySelector(".verification-url")!.textContent).toBe("http://127.0.0.1:1/device?code=WDJB-MJHT");
     expect(screen.getByText("WDJB-MJHT")).toBeTruthy();
+    // One word on the browser: no "is open" beside it, and no claim that sign-in did not start.
+    const card = document.querySelector(".login-card")!.textContent!;
+    expect(card).toContain("Your browser could not be opened.");
+    expect(card).not.toContain("Your browser is open.");
+    expect(card).not.toContain("Could not start sign-in.");
 
     // Answers to the poll sent before the browser failed leave the error as it is.
     await act(async () => engine.polls[0].reject(new TypeError("Failed to fetch")));
     act(() => vi.advanceTimersByTime(2_800));
     expect(engine.polls).toHaveLength(2);
     await act(async () => engine.polls[1].resolve({ status: "pending" }));
-    expect(document.querySelector(".browser-failed")!.textContent).toContain("Could not start sign-in.");
+    expect(document.querySelector(".browser-failed")!.textContent).toContain("http://127.0.0.1:1/device?code=WDJB-MJHT");
     expect(screen.getByText("Waiting for approval")).toBeTruthy();
 
     act(() => vi.advanceTimersByTime(2_800));
@@ -188,15 +188,50 @@ describe("sign-in screen", () => {
     expect(onLogin).toHaveBeenCalledTimes(1);
   });
 
-  test("after a browser failure a refused code still ends polling with the service's message", async () => {
-    engine.open.mockRejectedValue("no handler for http");
-    engine.start.mockResolvedValue(code(600_000));
+  // Every way an attempt ends short of a session: the card says why once, drops the dead code
+  // and the browser's instructions, and offers only the way back.
+  test.each([
+    ["a refused start", "Request failed (500).", async () => {
+      engine.start.mockRejectedValue(new Error("Request failed (500)."));
+      await startWith("http://127.0.0.1:1");
+    }],
+    ["a start that fails without an error object", "Could not start sign-in.", async () => {
+      engine.start.mockRejectedValue("refused");
+      await startWith("http://127.0.0.1:1");
+    }],
+    ["a refused code", "Access denied", async () => {
+      engine.start.mockResolvedValue(code(600_000));
+      await startWith("http://127.0.0.1:1");
+      await act(async () => engine.polls[0].resolve({ status: "error", message: "Access denied", code: "denied" }));
+    }],
+    ["a refused code after the browser failed", "Access denied", async () => {
+      engine.open.mockRejectedValue("no handler for http");
+      engine.start.mockResolvedValue(code(600_000));
+      await startWith("http://127.0.0.1:1");
+      await act(async () => engine.polls[0].resolve({ status: "error", message: "Access denied", code: "denied" }));
+    }],
+    ["an expired code refused", "Code expired", async () => {
+      engine.start.mockResolvedValue(code(3_000));
+      await startWith("http://127.0.0.1:1");
+      act(() => vi.advanceTimersByTime(3_000));
+      await act(async () => engine.polls.at(-1)!.resolve({ status: "error", message: "Code expired", code: "expired" }));
+    }],
+  ])("%s shows its reason once, without the dead code, and Start again leads back", async (_case, reason, attempt) => {
     renderScreen();
-    await startWith("http://127.0.0.1:1");
-    await act(async () => engine.polls[0].resolve({ status: "error", message: "Code expired", code: "expired" }));
+    await attempt();
+    const polls = engine.polls.length;
     act(() => vi.advanceTimersByTime(10_000));
-    expect(engine.polls).toHaveLength(1);
+    expect(engine.polls).toHaveLength(polls);
+
+    const card = document.querySelector(".login-card")!.textContent!;
+    expect(card.split(reason)).toHaveLength(2);
+    expect(screen.getByRole("heading", { level: 2 }).textContent).toBe("Sign-in did not finish");
+    for (const gone of ["WDJB-MJHT", "----", "Approve in your browser", "Your browser", "Waiting for approval", "Code expired. Start again."]) {
+      expect(card, gone).not.toContain(gone);
+    }
+    expect(screen.queryByRole("button", { name: /Open browser/ })).toBeNull();
     expect(document.querySelector(".browser-failed")).toBeNull();
-    expect(screen.getAllByText("Code expired").length).toBeGreaterThan(0);
+    fireEvent.click(screen.getByRole("button", { name: "Start again" }));
+    expect(screen.getByText("Connect this device")).toBeTruthy();
   });
 });

@@ -102,6 +102,10 @@ export function UpdateDialog({ updater: u, t }: { updater: UpdateFlowState; t: T
               {u.errorStage === "install" && u.error !== "" ? u.error : t("update.checkFailedHint")}
             </p>
           )}
+          {/* Why the check failed: no update key in this build, no answer from the feed, a feed it refused. */}
+          {u.status === "error" && u.errorStage === "check" && u.checkError !== "" && (
+            <p className="update-reason">{u.checkError}</p>
+          )}
         </div>
         {!busy && (
           <div className="update-actions">

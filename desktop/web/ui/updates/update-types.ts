@@ -12,6 +12,8 @@ export interface UpdateFlowState {
   notes: string;
   /** The last installation's failure text; a failed check leaves it empty. */
   error: string;
+  /** Why the last check failed, in the host's words; empty unless it failed. */
+  checkError: string;
   errorStage: UpdateErrorStage | null;
   progress: number;
   /** Bytes expected; 0 when unknown. */

@@ -79,7 +79,7 @@ describe("formatBytes and the percentage", () => {
 
 function flow(over: Partial<UpdateFlowState>): UpdateFlowState {
   return {
-    status: "idle", version: "", currentVersion: "0.2.0", notes: "", error: "", errorStage: null,
+    status: "idle", version: "", currentVersion: "0.2.0", notes: "", error: "", checkError: "", errorStage: null,
     progress: 0, total: 0, visible: true, check: vi.fn(), install: vi.fn(), dismiss: vi.fn(), ...over,
   };
 }
@@ -150,14 +150,25 @@ describe("UpdateDialog", () => {
     expect(u.dismiss).toHaveBeenCalledTimes(times);
   });
 
-  test("an install error shows its text; a check error the hint; Retry checks again", async () => {
-    const u = flow({ status: "error", errorStage: "install", error: "the update's signature does not match" });
-    const { container, rerender } = render(<UpdateDialog updater={u} t={t} />);
-    expect(container.querySelector(".update-error")!.textContent).toBe("the update's signature does not match");
+  // The texts under the heading, in order: an install's failure says why itself; a check's
+  // failure gives the hint and then, when the host said why, the reason beneath it.
+  test.each([
+    ["a refused signature", { errorStage: "install" as const, error: "the update's signature does not match the downloaded file" },
+      ["the update's signature does not match the downloaded file"]],
+    ["a failed download", { errorStage: "install" as const, error: "the download failed: request to https://u.test/f failed: timeout" },
+      ["the download failed: request to https://u.test/f failed: timeout"]],
+    ["a build without an update key", { errorStage: "check" as const, checkError: "this build has no update key" },
+      ["Check your internet connection and try again.", "this build has no update key"]],
+    ["a feed that did not answer", { errorStage: "check" as const, checkError: "the update check failed: the server answered 503 for https://u.test/latest.json" },
+      ["Check your internet connection and try again.", "the update check failed: the server answered 503 for https://u.test/latest.json"]],
+    ["a check without a reason", { errorStage: "check" as const }, ["Check your internet connection and try again."]],
+  ])("%s: the dialog's texts; Retry checks again", async (_case, over, lines) => {
+    const u = flow({ status: "error", ...over });
+    const { container } = render(<UpdateDialog updater={u} t={t} />);
+    const copy = [...container.querySelectorAll(".update-copy > p")].map((p) => p.textContent);
+    expect(copy).toEqual(lines);
     await userEvent.click(screen.getByText("Try again"));
     expect(u.check).toHaveBeenCalledWith(true);
-    rerender(<UpdateDialog updater={flow({ status: "error", errorStage: "check" })} t={t} />);
-    expect(container.querySelector(".update-error")!.textContent).toBe("Check your internet connection and try again.");
   });
 });
 
@@ -182,7 +193,7 @@ describe("useUpdater", () => {
     expect(host.calls()).toEqual(["plugin:updater|check"]);
     expect(result.current.visible).toBe(false);
     await host.answer("plugin:updater|check", "network down", false);
-    expect(result.current).toMatchObject({ status: "error", errorStage: "check", error: "", visible: false });
+    expect(result.current).toMatchObject({ status: "error", errorStage: "check", error: "", checkError: "network down", visible: false });
 
     rerender({ ready: false });
     rerender({ ready: true });
@@ -266,5 +277,10 @@ describe("useUpdater", () => {
     act(() => result.current.check(true));
     expect(host.calls()).toEqual(["plugin:updater|check"]);
     expect(result.current).toMatchObject({ status: "checking", error: "", errorStage: null });
+    // A check that fails says why; the next one starts without the old reason.
+    await host.answer("plugin:updater|check", new Error("this build has no update key"), false);
+    expect(result.current).toMatchObject({ status: "error", errorStage: "check", error: "", checkError: "this build has no update key" });
+    act(() => result.current.check(true));
+    expect(result.current).toMatchObject({ status: "checking", checkError: "" });
   });
 });

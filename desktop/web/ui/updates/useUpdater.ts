@@ -44,6 +44,7 @@ export function useUpdater(ready: boolean, options: UpdaterOptions = {}): Update
   const [currentVersion, setCurrentVersion] = useState("");
   const [notes, setNotes] = useState("");
   const [error, setError] = useState("");
+  const [checkError, setCheckError] = useState("");
   const [errorStage, setErrorStage] = useState<UpdateErrorStage | null>(null);
   const [progress, setProgress] = useState(0);
   const [total, setTotal] = useState(0);
@@ -85,6 +86,7 @@ export function useUpdater(ready: boolean, options: UpdaterOptions = {}): Update
       checking.current = true;
       setStatus("checking");
       setError("");
+      setCheckError("");
       setErrorStage(null);
       if (manual) setVisible(true);
       callHostCommand<{ rid: number; version: string; body?: string | null } | null>("plugin:updater|check")
@@ -102,9 +104,10 @@ export function useUpdater(ready: boolean, options: UpdaterOptions = {}): Update
               if (manual) setVisible(true);
             }
           },
-          () => {
+          (failure: unknown) => {
             setStatus("error");
             setError("");
+            setCheckError(failureText(failure));
             setErrorStage("check");
             if (manual) setVisible(true);
           },
@@ -184,7 +187,7 @@ export function useUpdater(ready: boolean, options: UpdaterOptions = {}): Update
   }, [ready, check]);
 
   return useMemo(
-    () => ({ status, version, currentVersion, notes, error, errorStage, progress, total, visible, check, install, dismiss }),
-    [status, version, currentVersion, notes, error, errorStage, progress, total, visible, check, install, dismiss],
+    () => ({ status, version, currentVersion, notes, error, checkError, errorStage, progress, total, visible, check, install, dismiss }),
+    [status, version, currentVersion, notes, error, checkError, errorStage, progress, total, visible, check, install, dismiss],
   );
 }
