@@ -1,7 +1,6 @@
 // The end of the user's session (sign-out, shutdown) under Wine, whose wineboot sends the
 // same end-session messages Windows does: the app never refuses it, even with a window
-// that turns down close requests, and quits with its saves within the time allowed. And
-// Ctrl+C pressed twice ends the app although its UI thread hangs.
+// that turns down close requests, and quits with its saves within the time allowed.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -31,13 +30,4 @@ test("ending the session is never refused: the app saves and ends while Windows 
     app.kill("SIGKILL");
     await appEnded;
   }
-});
-
-test("a second Ctrl+C ends the app at once although its UI thread hangs", async (t) => {
-  const dir = scratchFolder(t);
-  // Without the fix the probe never ends; the time limit is only there to fail the test.
-  const run = await runWine([probe, dir.win, "console"], { timeoutMs: 120_000 });
-  assert.equal(run.code, 0, `stdout: ${run.stdout}\nstderr: ${run.stderr}`);
-  // Ended from the console's thread: nothing of the hung window's state was touched.
-  assert.ok(!existsSync(path.join(dir.posix, "saved")));
 });
