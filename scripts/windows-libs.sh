@@ -10,14 +10,21 @@
 # folder counts once its build is complete; a lock keeps two runs from building the same
 # thing at once.
 #
+# Microsoft's WebView2 SDK (the NuGet package Microsoft.Web.WebView2, one pinned version) is
+# restored with `dotnet` into the same cache and checked against the SHA-512 below; wxMSW is
+# then built with its Edge backend. Without `dotnet` or the registry, everything is built
+# without the SDK (wx without Edge, the app without WebView2 file serving).
+#
 # Sourced, `windows_libs_prepare JOBS` sets WX_CONFIG (the built wx tree's wx-config), MINGW_PREFIX
-# (libcurl and libsodium with their pkg-config files) and BROTLI_SRC (the Brotli source
-# tree, compiled by the project's CMake). Run on its own, it prints the CMake options.
+# (libcurl and libsodium with their pkg-config files), BROTLI_SRC (the Brotli source
+# tree, compiled by the project's CMake) and WEBVIEW2_SDK (the SDK's build/native folder, empty
+# without it). Run on its own, it prints the CMake options.
 
 cache="${CORVANE_WINDOWS_CACHE:-/var/cache/corvane-windows}"
 if ! mkdir -p "$cache" 2>/dev/null || [ ! -w "$cache" ]; then
   cache="${XDG_CACHE_HOME:-$HOME/.cache}/corvane-windows"
 fi
+libs_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cross_cc=x86_64-w64-mingw32-gcc-posix
 cross_cxx=x86_64-w64-mingw32-g++-posix
 
@@ -26,6 +33,12 @@ cross_cxx=x86_64-w64-mingw32-g++-posix
 wx_options=(--host=x86_64-w64-mingw32 --with-msw --disable-shared --without-libpng --without-libjpeg
             --without-libtiff --without-zlib --without-expat --without-opengl --disable-svg --disable-stc
             --disable-mediactrl)
+# The WebView2 SDK: the package's SHA-512 as NuGet records it (Base64), checked after every
+# restore. A new version needs its hash here too.
+webview2_version=1.0.4314.35
+webview2_sha512=cOaiVqP3BmQHMnxGpZzANM22tUXgycrisyJHjIGNzIaMsm8iXj7Kx+ceYg+RbYwJtzT009qfcFTocvVLY+ekMw==
+# WebView2.h spells its include "EventToken.h"; mingw-w64 has only eventtoken.h.
+eventtoken_shim="$libs_root/cmake/mingw-include/EventToken.h"
 # Only what the updater's HTTPS requests use: http(s) through Schannel, nothing else.
 curl_options=(--host=x86_64-w64-mingw32 --disable-shared --enable-static --with-schannel --without-openssl
               --without-zlib --without-brotli --without-zstd --without-libpsl --without-libidn2 --without-nghttp2
@@ -77,6 +90,36 @@ source_tree() {
   echo "$dir"
 }
 
+# Restores the pinned WebView2 SDK into the cache; sets WEBVIEW2_SDK to its build/native
+# folder, or leaves it empty (with one line saying why) where dotnet or NuGet is not at hand.
+# A package whose hash is not the pinned one is an error, never used.
+webview2_restore() {
+  WEBVIEW2_SDK=""
+  if ! command -v dotnet >/dev/null 2>&1; then
+    echo "WebView2 SDK: no dotnet here, building without it (no Edge web view)"
+    return 0
+  fi
+  local work="$cache/webview2-restore" packages="$cache/nuget"
+  mkdir -p "$work"
+  cp "$libs_root/scripts/webview2-sdk.csproj" "$work/"
+  if ! DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1 \
+       dotnet restore "$work/webview2-sdk.csproj" -p:WebView2Version="$webview2_version" \
+       --packages "$packages" >"$work/restore.log" 2>&1; then
+    echo "WebView2 SDK: restoring Microsoft.Web.WebView2 $webview2_version failed ($(grep -m1 -o 'error [A-Z0-9]*:.*' "$work/restore.log" || echo 'see restore.log')), building without it"
+    return 0
+  fi
+  local dir="$packages/microsoft.web.webview2/$webview2_version"
+  local nupkg="$dir/microsoft.web.webview2.$webview2_version.nupkg" recorded actual
+  recorded=$(cat "$dir/microsoft.web.webview2.$webview2_version.nupkg.sha512" 2>/dev/null || true)
+  actual=$(openssl dgst -sha512 -binary "$nupkg" | base64 -w0)
+  if [ "$recorded" != "$webview2_sha512" ] || [ "$actual" != "$webview2_sha512" ]; then
+    echo "WebView2 SDK: Microsoft.Web.WebView2 $webview2_version has SHA-512 $actual, not the pinned $webview2_sha512"
+    return 1
+  fi
+  WEBVIEW2_SDK="$dir/build/native"
+  echo "WebView2 SDK: Microsoft.Web.WebView2 $webview2_version (SHA-512 checked) in $WEBVIEW2_SDK"
+}
+
 recipe_key() { printf '%s\n' "$@" "$("$cross_cxx" --version | head -n1)" | sha256sum | cut -c1-12; }
 
 # Removes the other builds of one library once a new one is complete.
@@ -90,11 +133,18 @@ drop_stale() {
 build_wx() {
   local src=$1 dir=$2 jobs=$3
   rm -rf "$dir" && mkdir -p "$dir"
-  (cd "$dir" && "$src/configure" "${wx_options[@]}" CC="$cross_cc" CXX="$cross_cxx" >configure.log 2>&1) \
+  local edge=()
+  if [ -n "$WEBVIEW2_SDK" ]; then
+    # The shim is copied into the tree, so the build never names the clone it came from.
+    mkdir -p "$dir/mingw-include" && cp "$eventtoken_shim" "$dir/mingw-include/"
+    edge=(--enable-webviewedge "CPPFLAGS=-I$WEBVIEW2_SDK/include -I$dir/mingw-include")
+  fi
+  (cd "$dir" && "$src/configure" "${wx_options[@]}" "${edge[@]}" CC="$cross_cc" CXX="$cross_cxx" >configure.log 2>&1) \
     || { tail -n 30 "$dir/configure.log"; return 1; }
   lib_part "wxMSW configured"
   local libs=() name
-  for name in wxregexu wx_baseu wx_mswu_core wx_mswu_webview; do
+  # The web view library first: its Edge backend is the part most likely to fail.
+  for name in wx_mswu_webview wxregexu wx_baseu wx_mswu_core; do
     libs+=("$dir/lib/lib$name-3.2-x86_64-w64-mingw32.a")
   done
   make -C "$dir" -j"$jobs" "${libs[@]}" >"$dir/make.log" 2>&1 || { tail -n 30 "$dir/make.log"; return 1; }
@@ -144,8 +194,13 @@ windows_libs_prepare() {
   sodium_src=$(source_tree libsodium "$sodium_version")
   BROTLI_SRC=$(source_tree brotli "$brotli_version")
   lib_part "sources at hand"
+  webview2_restore || { flock -u "$lock"; return 1; }
 
-  local wx_dir="$cache/wxmsw-${wx_version}-$(recipe_key "${wx_options[@]}")"
+  # The SDK's version and the shim are part of the recipe; their paths are not, so every
+  # clone on the machine shares one build.
+  local wx_recipe=("${wx_options[@]}")
+  [ -z "$WEBVIEW2_SDK" ] || wx_recipe+=(--enable-webviewedge "webview2 $webview2_version" "$(sha256sum <"$eventtoken_shim")")
+  local wx_dir="$cache/wxmsw-${wx_version}-$(recipe_key "${wx_recipe[@]}")"
   if [ -f "$wx_dir/complete" ]; then
     echo "wxMSW: cached in $wx_dir"
   else
@@ -171,5 +226,5 @@ windows_libs_prepare() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
   windows_libs_prepare "${JOBS:-4}" >&2
-  echo "-DCV_WX_CONFIG=$WX_CONFIG -DCV_MINGW_PREFIX=$MINGW_PREFIX -DCV_BROTLI_SOURCE_DIR=$BROTLI_SRC"
+  echo "-DCV_WX_CONFIG=$WX_CONFIG -DCV_MINGW_PREFIX=$MINGW_PREFIX -DCV_BROTLI_SOURCE_DIR=$BROTLI_SRC${WEBVIEW2_SDK:+ -DCV_WEBVIEW2_SDK_DIR=$WEBVIEW2_SDK}"
 fi

@@ -42,11 +42,29 @@ windows_libs_prepare "$jobs"
 part "Cross-build"
 asset_table="$root/build/generated/asset_table_data.cpp"
 [ -f "$asset_table" ] || { echo "missing $asset_table: run the Linux build first"; exit 1; }
-cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCV_TEST_BUILD=ON \
-  -DCMAKE_BUILD_TYPE=Release -DCV_BROTLI_SOURCE_DIR="$BROTLI_SRC" -DCV_ASSET_TABLE_CPP="$asset_table" \
-  -DCV_WX_CONFIG="$WX_CONFIG" -DCV_MINGW_PREFIX="$MINGW_PREFIX" >/dev/null
+cross_options=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCV_BROTLI_SOURCE_DIR="$BROTLI_SRC"
+               -DCV_ASSET_TABLE_CPP="$asset_table" -DCV_WX_CONFIG="$WX_CONFIG" -DCV_MINGW_PREFIX="$MINGW_PREFIX"
+               -DCV_WEBVIEW2_SDK_DIR="$WEBVIEW2_SDK")
+cmake -S . -B "$out" "${cross_options[@]}" -DCV_TEST_BUILD=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out" -j"$jobs"
-echo "not compiled here (needs the WebView2 SDK header WebView2.h): desktop/host/edge_asset_serving_windows.cpp"
+if [ -n "$WEBVIEW2_SDK" ]; then
+  echo "built with the WebView2 SDK $webview2_version: WebView2Loader.dll beside corvane-studio.exe"
+else
+  echo "built without the WebView2 SDK: no Edge web view, no WebView2 file serving"
+fi
+
+part "The app as a user gets it"
+# A release build (no test hooks), in a folder that is copied to a Windows machine as it
+# is: the program, the WebView2 loader and the loader's licence notice.
+release="$root/build-windows-release"
+cmake -S . -B "$release" "${cross_options[@]}" -DCV_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$release" -j"$jobs" --target corvane-studio
+package="$out/Corvane Studio"
+rm -rf "$package" && mkdir -p "$package"
+cp "$release/corvane-studio.exe" "$package/"
+[ -z "$WEBVIEW2_SDK" ] || cp "$release/WebView2Loader.dll" "$release/WebView2Loader-LICENSE.txt" "$package/"
+echo "ready to copy to Windows: $package"
+ls -l "$package"
 
 part "Wine prefix and X server"
 # The app opens windows: a private X server, gone with the stage.
@@ -76,7 +94,7 @@ wine "$out/cv_unit_tests.exe" || status=1
 
 part "The commands, the app and the updater under Wine"
 CORVANE_CHECK_EXE="$out/corvane-studio-check.exe" CORVANE_STANDIN_EXE="$out/powershell-standin.exe" \
-CORVANE_APP_EXE="$out/corvane-studio.exe" \
+CORVANE_APP_EXE="$out/corvane-studio.exe" CORVANE_APP_PACKAGE="$package" \
   node --test --test-concurrency=1 tests/windows/ || status=1
 
 part "Windows stage done"

@@ -1,16 +1,18 @@
 // The app's files for WebView2: a WebResourceRequested handler filtered to the app's
 // origin answers every request there from the embedded table, so the page never touches
-// the network or the disk. Needs the WebView2 SDK's header (WebView2.h) and its GUID
-// definitions at link time.
+// the network or the disk. Needs the WebView2 SDK (CV_HAVE_WEBVIEW2); without it wx has
+// no Edge backend, so no view ever asks for the files this way.
 #include "edge_asset_serving.h"
+
+#include "edge_webview2_windows.h"
+
+#if CV_HAVE_WEBVIEW2
 
 #include "asset_lookup.h"
 
 #include <wx/webview.h>
 
-#include <windows.h>
 #include <shlwapi.h>
-#include <WebView2.h>
 
 #include <atomic>
 #include <string_view>
@@ -50,7 +52,7 @@ class AssetRequestHandler final : public ICoreWebView2WebResourceRequestedEventH
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (riid == IID_IUnknown || riid == IID_ICoreWebView2WebResourceRequestedEventHandler) {
+    if (riid == IID_IUnknown || riid == __uuidof(ICoreWebView2WebResourceRequestedEventHandler)) {
       *out = static_cast<ICoreWebView2WebResourceRequestedEventHandler*>(this);
       AddRef();
       return S_OK;
@@ -107,7 +109,7 @@ bool serve_app_files(wxWebView* view, const std::string& origin) {
   auto* core = static_cast<ICoreWebView2*>(view->GetNativeBackend());
   if (!core) return false;
   ICoreWebView2_2* core2 = nullptr;
-  if (FAILED(core->QueryInterface(IID_ICoreWebView2_2, reinterpret_cast<void**>(&core2))) || !core2) return false;
+  if (FAILED(core->QueryInterface(IID_PPV_ARGS(&core2))) || !core2) return false;
   ICoreWebView2Environment* environment = nullptr;
   const HRESULT got = core2->get_Environment(&environment);
   core2->Release();
@@ -124,3 +126,13 @@ bool serve_app_files(wxWebView* view, const std::string& origin) {
 }
 
 }  // namespace cv::host
+
+#else
+
+namespace cv::host {
+
+bool serve_app_files(wxWebView*, const std::string&) { return false; }
+
+}  // namespace cv::host
+
+#endif

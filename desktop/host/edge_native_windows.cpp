@@ -1,19 +1,18 @@
 #include "edge_native.h"
 
-#if __has_include(<WebView2.h>)
+#include "edge_webview2_windows.h"
+
+#if CV_HAVE_WEBVIEW2
 
 #include "command_outcome.h"
 #include "edge_context_menu.h"
+#include "engine_recovery.h"
 #include "navigation_rule.h"
 #include "text/wide_text_windows.h"
 
-#include <windows.h>
-#include <objbase.h>
-
-#include <WebView2.h>
-#include <wx/msw/private/comptr.h>
+#include <wx/app.h>
 #include <wx/webview.h>
-#include <wx/window.h>
+#include <wx/msw/private/comptr.h>
 
 #ifdef __VISUALC__
 #include <wrl/event.h>
@@ -23,7 +22,6 @@ using Microsoft::WRL::Callback;
 #include <wx/msw/wrl/event.h>
 #endif
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -66,54 +64,102 @@ struct Probe {
   bool done = false;
   HRESULT result = S_OK;
   wxCOMPtr<ICoreWebView2Environment> environment;
-  wxCOMPtr<ICoreWebView2Controller> controller;
 };
 
 using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+using AvailableVersion = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
+
+template <typename Fn>
+Fn loader_function(HMODULE loader, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(loader, name)));
+}
+
+// The probe's environment, held until wx's control has joined its browser process.
+wxCOMPtr<ICoreWebView2Environment>& kept_environment() {
+  static wxCOMPtr<ICoreWebView2Environment> environment;
+  return environment;
+}
 
 }  // namespace
 
-std::optional<std::string> probe_edge_runtime(wxWindow* parent, const std::wstring& data_folder) {
-  // wx loaded the loader when it looked for the backend; a wx that links the loader
-  // statically leaves nothing to ask through here.
-  HMODULE loader = GetModuleHandleW(L"WebView2Loader.dll");
-  auto create = loader ? reinterpret_cast<CreateEnvironment>(
-                             reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")))
-                       : nullptr;
-  if (!create) return std::nullopt;
+std::optional<std::string> probe_edge_runtime(const std::wstring& data_folder) {
+  // From the program's folder only, where the loader ships: never one that another folder
+  // on the search path offers. wx's own load by name then finds this module.
+  HMODULE loader = LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+  if (!loader)
+    return "WebView2Loader.dll could not be loaded from the program's folder: " +
+           commands::os_error_text(static_cast<int>(GetLastError()));
+  auto available = loader_function<AvailableVersion>(loader, "GetAvailableCoreWebView2BrowserVersionString");
+  auto create = loader_function<CreateEnvironment>(loader, "CreateCoreWebView2EnvironmentWithOptions");
+  if (!available || !create) return std::string("WebView2Loader.dll lacks the functions of the WebView2 loader");
+
+  // The same browser folder as wx's (empty: the installed runtime), so both find one runtime.
+  CoText version;
+  HRESULT hr = available(L"", &version.p);
+  if (FAILED(hr) || !version.p) return failure("WebView2Loader.dll found no WebView2 runtime", FAILED(hr) ? hr : E_FAIL);
 
   auto probe = std::make_shared<Probe>();
-  HRESULT hr = create(nullptr, data_folder.c_str(), nullptr,
-                      Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                          [probe](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-                            probe->result = result;
-                            probe->environment = environment;
-                            probe->done = true;
-                            return S_OK;
-                          }).Get());
+  hr = create(L"", data_folder.c_str(), nullptr,
+              Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                  [probe](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+                    probe->result = result;
+                    probe->environment = environment;
+                    probe->done = true;
+                    return S_OK;
+                  }).Get());
   if (FAILED(hr)) return failure("the WebView2 environment could not be created", hr);
   run_messages_until(probe->done);
   if (FAILED(probe->result) || !probe->environment)
     return failure("the WebView2 environment could not be created", FAILED(probe->result) ? probe->result : E_FAIL);
-
-  probe->done = false;
-  hr = probe->environment->CreateCoreWebView2Controller(
-      static_cast<HWND>(parent->GetHWND()),
-      Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-          [probe](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-            probe->result = result;
-            probe->controller = controller;
-            probe->done = true;
-            return S_OK;
-          }).Get());
-  if (FAILED(hr)) return failure("the WebView2 control could not be created", hr);
-  run_messages_until(probe->done);
-  if (FAILED(probe->result) || !probe->controller)
-    return failure("the WebView2 control could not be created", FAILED(probe->result) ? probe->result : E_FAIL);
-  probe->controller->Close();
+  kept_environment() = probe->environment;
   return std::nullopt;
 }
+
+namespace {
+
+EngineFailure engine_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED: return EngineFailure::page_process;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED: return EngineFailure::browser_process;
+    default: return EngineFailure::other;
+  }
+}
+
+// The page's alert, confirm or prompt, answered in the app's own box. Runs after the
+// event handler has returned (the event's deferral holds the page meanwhile): a modal
+// loop inside a WebView2 event handler is re-entrancy WebView2 does not support.
+void answer_script_dialog(const WebViewHooks& hooks, ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
+  if (FAILED(args->get_Kind(&kind))) return;
+  CoText message;
+  args->get_Message(&message.p);
+  switch (kind) {
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
+      if (hooks.on_script_dialog) hooks.on_script_dialog(message.utf8(), false);
+      args->Accept();
+      break;
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
+      if (!hooks.on_script_dialog || hooks.on_script_dialog(message.utf8(), true)) args->Accept();
+      break;
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT: {
+      CoText default_text;
+      args->get_DefaultText(&default_text.p);
+      const auto answer =
+          hooks.on_script_prompt ? hooks.on_script_prompt(message.utf8(), default_text.utf8()) : std::nullopt;
+      if (answer) {
+        args->put_ResultText(commands::wide_from_utf8(*answer).c_str());
+        args->Accept();
+      }
+      break;
+    }
+    default:  // leaving the page is never held up
+      args->Accept();
+      break;
+  }
+}
+
+}  // namespace
 
 bool attach_edge_hooks(wxWebView* view, std::shared_ptr<const WebViewHooks> hooks) {
   // wx's native backend is its ICoreWebView2_2.
@@ -147,27 +193,33 @@ bool attach_edge_hooks(wxWebView* view, std::shared_ptr<const WebViewHooks> hook
           }).Get(),
       &token);
 
-  // A page whose process died is loaded again, unless it died this soon after the last
-  // reload (it would only die again).
-  auto last_reload = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+  // A page whose process died is loaded again; a control whose browser process died is
+  // replaced by a new one (the host's on_engine_gone). Neither while the engine keeps dying.
+  auto last_recovery = std::make_shared<std::optional<EngineClock::time_point>>();
   core->add_ProcessFailed(
       Callback<ICoreWebView2ProcessFailedEventHandler>(
-          [hooks, last_reload](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+          [hooks, last_recovery](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
             COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
             if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
-            const bool page_died = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
-            // With the browser process gone the control is dead: nothing can be reloaded.
-            if (!page_died && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) return S_OK;
+            const EngineFailure failed = engine_failure(kind);
+            if (failed == EngineFailure::other) return S_OK;
             if (hooks->on_page_gone) hooks->on_page_gone();
-            if (!page_died) return S_OK;
-            const auto now = std::chrono::steady_clock::now();
-            if (*last_reload && now - **last_reload < kCrashReloadQuiet) return S_OK;
-            *last_reload = now;
-            CoText source;
-            sender->get_Source(&source.p);
-            const std::string current = source.utf8();
-            const std::string url = is_app_address(current, app_origin()) ? current : app_start_url();
-            sender->Navigate(commands::wide_from_utf8(url).c_str());
+            switch (recovery_for(failed, *last_recovery, EngineClock::now(), kCrashReloadQuiet)) {
+              case EngineRecovery::reload_page: {
+                CoText source;
+                sender->get_Source(&source.p);
+                const std::string current = source.utf8();
+                const std::string url = is_app_address(current, app_origin()) ? current : app_start_url();
+                sender->Navigate(commands::wide_from_utf8(url).c_str());
+                break;
+              }
+              case EngineRecovery::new_view:
+                // Not from inside the dead control's own event.
+                if (hooks->on_engine_gone) wxTheApp->CallAfter([hooks] { hooks->on_engine_gone(); });
+                break;
+              case EngineRecovery::none:
+                break;
+            }
             return S_OK;
           }).Get(),
       &token);
@@ -178,36 +230,19 @@ bool attach_edge_hooks(wxWebView* view, std::shared_ptr<const WebViewHooks> hook
   core->add_ScriptDialogOpening(
       Callback<ICoreWebView2ScriptDialogOpeningEventHandler>(
           [hooks](ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs* args) -> HRESULT {
-            COREWEBVIEW2_SCRIPT_DIALOG_KIND kind{};
-            if (FAILED(args->get_Kind(&kind))) return S_OK;
-            CoText message;
-            args->get_Message(&message.p);
-            switch (kind) {
-              case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
-                if (hooks->on_script_dialog) hooks->on_script_dialog(message.utf8(), false);
-                args->Accept();
-                break;
-              case COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
-                if (!hooks->on_script_dialog || hooks->on_script_dialog(message.utf8(), true)) args->Accept();
-                break;
-              case COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT: {
-                CoText default_text;
-                args->get_DefaultText(&default_text.p);
-                const auto answer =
-                    hooks->on_script_prompt ? hooks->on_script_prompt(message.utf8(), default_text.utf8()) : std::nullopt;
-                if (answer) {
-                  args->put_ResultText(commands::wide_from_utf8(*answer).c_str());
-                  args->Accept();
-                }
-                break;
-              }
-              default:  // leaving the page is never held up
-                args->Accept();
-                break;
-            }
+            wxCOMPtr<ICoreWebView2Deferral> deferral;
+            if (FAILED(args->GetDeferral(&deferral)) || !deferral) return S_OK;  // the page gets no answer
+            wxCOMPtr<ICoreWebView2ScriptDialogOpeningEventArgs> held(args);
+            wxTheApp->CallAfter([hooks, held, deferral] {
+              answer_script_dialog(*hooks, held.Get());
+              deferral->Complete();
+            });
             return S_OK;
           }).Get(),
       &token);
+
+  // wx's control has joined the probe's browser process: the probe's hold is no longer needed.
+  kept_environment().reset();
 
   wxCOMPtr<ICoreWebView2_11> core11;
   if (SUCCEEDED(core->QueryInterface(IID_PPV_ARGS(&core11))) && core11) {
@@ -246,7 +281,7 @@ bool attach_edge_hooks(wxWebView* view, std::shared_ptr<const WebViewHooks> hook
 
 namespace cv::host {
 
-std::optional<std::string> probe_edge_runtime(wxWindow*, const std::wstring&) { return std::nullopt; }
+std::optional<std::string> probe_edge_runtime(const std::wstring&) { return std::nullopt; }
 
 bool attach_edge_hooks(wxWebView*, std::shared_ptr<const WebViewHooks>) { return false; }
 

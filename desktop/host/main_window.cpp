@@ -14,6 +14,7 @@
 #include <wx/textdlg.h>
 #include <wx/webview.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace cv::host {
@@ -53,27 +54,7 @@ MainWindow::MainWindow(const config::AppConfig& config)
     if (web_view_) deliver_reply(web_view_, nonce, id, ok, std::move(json_text));
   });
 
-  WebViewHooks hooks;
-  hooks.on_message = [this](const std::string& text) { bridge_->on_message(text); };
-  hooks.on_page_committed = [this] { bridge_->on_page_committed(); };
-  // A crashed page listens to nothing any more: a close request then closes the window.
-  hooks.on_page_gone = [this] { bridge_->on_page_committed(); };
-  hooks.on_open_external = [](const std::string& url) {
-    if (!check_url_scope(url)) launch_system_opener(url, [](std::optional<std::string>) {});
-  };
-  hooks.on_script_dialog = [this](const std::string& message, bool is_confirm) {
-    wxMessageDialog box(this, wxString::FromUTF8(message), wxString::FromUTF8(config_.app_name),
-                        is_confirm ? (wxOK | wxCANCEL) : wxOK);
-    return box.ShowModal() == wxID_OK;
-  };
-  hooks.on_script_prompt = [this](const std::string& message,
-                                  const std::string& default_text) -> std::optional<std::string> {
-    wxTextEntryDialog box(this, wxString::FromUTF8(message), wxString::FromUTF8(config_.app_name),
-                          wxString::FromUTF8(default_text));
-    if (box.ShowModal() != wxID_OK) return std::nullopt;
-    return box.GetValue().utf8_string();
-  };
-  web_view_ = create_web_view(border_, wc.background_rgb, std::move(hooks));
+  web_view_ = create_web_view(border_, wc.background_rgb, view_hooks(), failure_);
   if (!web_view_) return;
   bridge_->set_service_handler(make_service_handler(*this));
 
@@ -93,6 +74,48 @@ MainWindow::MainWindow(const config::AppConfig& config)
   border_->Bind(wxEVT_LEFT_DOWN, &MainWindow::on_border_mouse, this);
   border_->Bind(wxEVT_MOTION, &MainWindow::on_border_mouse, this);
   load_start_page(web_view_);
+}
+
+WebViewHooks MainWindow::view_hooks() {
+  WebViewHooks hooks;
+  hooks.on_message = [this](const std::string& text) { bridge_->on_message(text); };
+  hooks.on_page_committed = [this] { bridge_->on_page_committed(); };
+  // A crashed page listens to nothing any more: a close request then closes the window.
+  hooks.on_page_gone = [this] { bridge_->on_page_committed(); };
+  hooks.on_engine_gone = [this] { renew_web_view(); };
+  hooks.on_open_external = [](const std::string& url) {
+    if (!check_url_scope(url)) launch_system_opener(url, [](std::optional<std::string>) {});
+  };
+  hooks.on_script_dialog = [this](const std::string& message, bool is_confirm) {
+    wxMessageDialog box(this, wxString::FromUTF8(message), wxString::FromUTF8(config_.app_name),
+                        is_confirm ? (wxOK | wxCANCEL) : wxOK);
+    return box.ShowModal() == wxID_OK;
+  };
+  hooks.on_script_prompt = [this](const std::string& message,
+                                  const std::string& default_text) -> std::optional<std::string> {
+    wxTextEntryDialog box(this, wxString::FromUTF8(message), wxString::FromUTF8(config_.app_name),
+                          wxString::FromUTF8(default_text));
+    if (box.ShowModal() != wxID_OK) return std::nullopt;
+    return box.GetValue().utf8_string();
+  };
+  return hooks;
+}
+
+void MainWindow::renew_web_view() {
+  wxWebView* dead = web_view_;
+  std::string failure;
+  wxWebView* fresh = create_web_view(border_, config_.main_window.background_rgb, view_hooks(), failure);
+  if (!fresh) {
+    // The page stays blank; the user can still quit from the tray.
+    std::fprintf(stderr, "the web view could not be made again: %s\n", failure.c_str());
+    return;
+  }
+  web_view_ = fresh;
+  border_->GetSizer()->Replace(dead, fresh);
+  dead->Destroy();
+  update_border();
+  border_->Layout();
+  load_start_page(fresh);
 }
 
 void MainWindow::show_and_restore() {

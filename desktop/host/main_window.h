@@ -3,6 +3,7 @@
 // only wires events; the bridge, the services and the window-state file do the work.
 #include "app_config.h"
 #include "bridge.h"
+#include "web_view_platform.h"
 #include "window_state.h"
 
 #include <wx/frame.h>
@@ -22,8 +23,9 @@ class MainWindow : public wxFrame {
  public:
   explicit MainWindow(const config::AppConfig& config);
 
-  // False when the web view could not be created.
+  // False when the web view could not be created; failure() then says why, where known.
   bool ok() const { return web_view_ != nullptr; }
+  const std::string& failure() const { return failure_; }
   Bridge& bridge() { return *bridge_; }
   wxWebView* web_view() const { return web_view_; }
   const config::AppConfig& config() const { return config_; }
@@ -39,6 +41,9 @@ class MainWindow : public wxFrame {
   void follow_page_theme(const std::string& theme);
 
  private:
+  WebViewHooks view_hooks();
+  // The engine behind the view died for good: a new view takes its place, with the page.
+  void renew_web_view();
   void on_close(wxCloseEvent& event);
   void on_size(wxSizeEvent& event);
   void on_move(wxMoveEvent& event);
@@ -49,6 +54,7 @@ class MainWindow : public wxFrame {
   config::AppConfig config_;
   wxPanel* border_ = nullptr;
   wxWebView* web_view_ = nullptr;
+  std::string failure_;
   std::unique_ptr<Bridge> bridge_;
   // The restored placement, saved with a maximized window, and the one before it (see
   // save_state).

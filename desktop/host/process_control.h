@@ -9,6 +9,10 @@ namespace cv::host {
 // waiting for the command worker.
 [[noreturn]] void exit_process(int code);
 
+// Windows: ends the process from any thread, the UI thread possibly hung, so nothing of
+// the window is touched: the command cleanup and the tray icon, then the end.
+[[noreturn]] void end_process_now(int code);
+
 // Starts a new copy of this executable after releasing the single-instance lock, then
 // ends this one as exit_process(0) does.
 [[noreturn]] void restart_process();

@@ -1,6 +1,7 @@
 #include "process_control.h"
 
 #include "command_outcome.h"
+#include "exit_cleanup.h"
 #include "files/long_path_windows.h"
 #include "running_executable.h"
 #include "single_instance.h"
@@ -33,6 +34,12 @@ const std::filesystem::path g_launched = running_executable();
 }  // namespace
 
 const std::filesystem::path& launched_executable() { return g_launched; }
+
+void end_process_now(int code) {
+  commands::run_exit_cleanup();
+  std::fflush(stderr);
+  end_process(static_cast<UINT>(code));
+}
 
 void exit_process(int code) {
   run_exit_steps();

@@ -1,6 +1,7 @@
 #pragma once
 // One running copy per user. The first process holds a lock and listens for later
 // launches; a later launch asks it to reveal its window and ends.
+#include <chrono>
 #include <functional>
 
 namespace cv::host {
@@ -10,7 +11,12 @@ enum class InstanceRole {
   Secondary,  // another copy runs and has been asked to reveal itself
 };
 
-InstanceRole claim_single_instance();
+// How long a later launch waits for the running copy's answer (Windows; the running copy
+// answers once its window is up, so this covers its start-up). A copy that hangs does not
+// keep the later launch waiting beyond it.
+inline constexpr std::chrono::milliseconds kRevealAnswerLimit{20'000};
+
+InstanceRole claim_single_instance(std::chrono::milliseconds answer_limit = kRevealAnswerLimit);
 
 // Primary only: `on_reveal` runs on a background thread for every later launch.
 void listen_for_later_launches(std::function<void()> on_reveal);

@@ -94,7 +94,7 @@ int open_lock(const std::string& dir) {
 
 }  // namespace
 
-InstanceRole claim_single_instance() {
+InstanceRole claim_single_instance(std::chrono::milliseconds) {
   // The session's runtime folder when it is really ours and takes the lock; otherwise
   // every launch agrees on the private folder instead.
   std::string dir;

@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -41,7 +43,8 @@ HANDLE create_pipe(const std::wstring& name, bool first) {
 HANDLE open_running_copy(const std::wstring& name) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   do {
-    HANDLE pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                              nullptr);
     if (pipe != INVALID_HANDLE_VALUE) return pipe;
     if (GetLastError() == ERROR_PIPE_BUSY) WaitNamedPipeW(name.c_str(), 1000);
     else std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -49,9 +52,27 @@ HANDLE open_running_copy(const std::wstring& name) {
   return INVALID_HANDLE_VALUE;
 }
 
+// One overlapped transfer on the pipe, waited for at most until `deadline`; false when it
+// failed or the time ran out (then it is cancelled).
+bool transfer_until(HANDLE pipe, bool write, void* buffer, DWORD size, std::chrono::steady_clock::time_point deadline) {
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!overlapped.hEvent) return false;
+  DWORD done = 0;
+  BOOL ok = write ? WriteFile(pipe, buffer, size, nullptr, &overlapped) : ReadFile(pipe, buffer, size, nullptr, &overlapped);
+  if (ok || GetLastError() == ERROR_IO_PENDING) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(std::max<long long>(left.count(), 0))) != WAIT_OBJECT_0)
+      CancelIo(pipe);
+    ok = GetOverlappedResult(pipe, &overlapped, &done, TRUE);  // after a cancel it fails at once
+  }
+  CloseHandle(overlapped.hEvent);
+  return ok && done == size;
+}
+
 }  // namespace
 
-InstanceRole claim_single_instance() {
+InstanceRole claim_single_instance(std::chrono::milliseconds answer_limit) {
   g_mutex = CreateMutexW(nullptr, TRUE, (L"Local\\" + wide_identifier()).c_str());
   if (g_mutex && GetLastError() != ERROR_ALREADY_EXISTS) {
     g_first_pipe = create_pipe(pipe_name(), true);
@@ -65,11 +86,15 @@ InstanceRole claim_single_instance() {
     // (the user just started it), the running copy does not.
     ULONG server = 0;
     if (GetNamedPipeServerProcessId(pipe, &server)) AllowSetForegroundWindow(server);
-    DWORD written = 0;
-    WriteFile(pipe, "reveal\n", 7, &written, nullptr);
+    // Answered once the window has been revealed; a copy that hangs is not waited for.
+    const auto deadline = std::chrono::steady_clock::now() + answer_limit;
+    char request[] = "reveal\n";
     char ack = 0;
-    DWORD read = 0;
-    ReadFile(pipe, &ack, 1, &read, nullptr);  // answered once the window has been revealed
+    if (!transfer_until(pipe, true, request, 7, deadline) || !transfer_until(pipe, false, &ack, 1, deadline)) {
+      std::fprintf(stderr, "Corvane Studio is already running but did not answer within %lld s\n",
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(answer_limit).count()));
+      std::fflush(stderr);
+    }
     CloseHandle(pipe);
   }
   return InstanceRole::Secondary;

@@ -194,7 +194,7 @@ void prepare_web_engine() {
     compat::create_views_without_hardware_acceleration();
 }
 
-wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks) {
+wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks, std::string&) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendWebKit)) return nullptr;
   wxWebView* view = wxWebView::New(wxWebViewBackendWebKit);
   if (!view || !view->Create(parent, wxID_ANY, "about:blank")) return nullptr;

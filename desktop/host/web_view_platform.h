@@ -21,6 +21,9 @@ struct WebViewHooks {
   std::function<void()> on_page_committed;
   // The page's process has ended (crashed or was killed): its listeners and calls are void.
   std::function<void()> on_page_gone;
+  // The engine behind the view has died for good (WebView2's browser process): the view
+  // is dead and must be replaced by a new one. Called from the event loop.
+  std::function<void()> on_engine_gone;
   // A user-initiated request to open an outside address (link click, window.open).
   std::function<void(const std::string& url)> on_open_external;
   // A native alert/confirm from the page; returns true for OK.
@@ -43,8 +46,9 @@ std::string app_start_url();
 void prepare_web_engine();
 
 // Creates the web view inside `parent`, wired to `hooks`, with the bridge script injected
-// at document start. Returns null when the platform cannot create one.
-wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks);
+// at document start. Returns null when the platform cannot create one, with the reason in
+// `failure` where the platform gives one.
+wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks, std::string& failure);
 
 // Runs a script in the page's main world without waiting for a result.
 void evaluate_script(wxWebView* view, const std::string& script);

@@ -54,11 +54,21 @@ void prepare_web_engine() {
 #endif
 }
 
-wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks) {
-  if (!wxWebView::IsBackendAvailable(wxWebViewBackendEdge)) return nullptr;
-  if (probe_edge_runtime(parent, web_data_folder().ToStdWstring())) return nullptr;
+wxWebView* create_web_view(wxWindow* parent, unsigned background_rgb, WebViewHooks hooks, std::string& failure) {
+  // First, so a missing runtime is reported with the loader's own answer.
+  if (auto probe_failed = probe_edge_runtime(web_data_folder().ToStdWstring())) {
+    failure = *probe_failed;
+    return nullptr;
+  }
+  if (!wxWebView::IsBackendAvailable(wxWebViewBackendEdge)) {
+    failure = "this build has no Edge WebView2 backend";
+    return nullptr;
+  }
   wxWebView* view = wxWebView::New(wxWebViewBackendEdge);
-  if (!view || !view->Create(parent, wxID_ANY, "about:blank")) return nullptr;
+  if (!view || !view->Create(parent, wxID_ANY, "about:blank")) {
+    failure = "the Edge WebView2 control could not be made";
+    return nullptr;
+  }
   view->SetBackgroundColour(
       wxColour((background_rgb >> 16) & 0xff, (background_rgb >> 8) & 0xff, background_rgb & 0xff));
   view->AddScriptMessageHandler("cv");

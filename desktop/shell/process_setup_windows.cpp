@@ -3,6 +3,7 @@
 #include "app_identity.h"
 #include "process_control.h"
 #include "quit_handshake.h"
+#include "session_end.h"
 
 // wx first: it brings winsock2.h, which must come before windows.h.
 #include <wx/app.h>
@@ -22,24 +23,25 @@ void set_process_identity() {
 namespace {
 
 // Runs on a thread the system starts for the event. The quit belongs to the UI thread, as
-// SIGTERM's does on Linux: the first request lets the page write its saves, a second one
-// ends at once.
+// SIGTERM's does on Linux: the first request lets the page write its saves. A second one
+// ends the process here, at once: the UI thread may be the one that hangs.
 BOOL WINAPI on_console_event(DWORD type) {
   static std::atomic<bool> asked{false};
-  if (asked.exchange(true)) {
-    wxTheApp->CallAfter([] { host::exit_process(0); });
-  } else {
-    wxTheApp->CallAfter([] { host::request_quit(0); });
-  }
+  if (asked.exchange(true)) host::end_process_now(0);
+  wxTheApp->CallAfter([] { host::request_quit(0); });
   if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
-  // Closing the console, logoff and shutdown end the process as soon as this returns:
-  // hold on while the UI thread quits (the system allows about five seconds).
+  // Closing the console ends the process as soon as this returns: hold on while the UI
+  // thread quits (the system allows about five seconds). Logoff and shutdown never come
+  // here: a process with windows gets them only as window messages (session_end.h).
   Sleep(INFINITE);
   return TRUE;
 }
 
 }  // namespace
 
-void quit_on_termination_requests() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+void quit_on_termination_requests() {
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+  host::end_with_session([] { host::request_quit(0); });
+}
 
 }  // namespace cv::shell

@@ -9,6 +9,7 @@
 #include "quit_handshake.h"
 #include "setup_app.h"
 #include "single_instance.h"
+#include "tray_icon.h"
 #include "ui_thread.h"
 #include "web_view_platform.h"
 #include "window_chrome.h"
@@ -33,8 +34,11 @@ class StudioApp : public wxApp {
  public:
   bool OnInit() override { return true; }  // the window is built by runApp
   // Uncaught exceptions inside event handlers end the process like a start-up failure would.
+  // The tray icon goes too: _Exit runs no destructor, and the notification area would keep
+  // a dead icon until the pointer passes over it.
   void OnUnhandledException() override {
     std::fputs("error while running Corvane Studio: unhandled exception in an event handler\n", stderr);
+    host::remove_tray();
     std::_Exit(101);
   }
 };
@@ -95,8 +99,9 @@ int runApp(int argc, char** argv) {
   host::prepare_web_engine();
   auto* window = new host::MainWindow(*app_config);
   if (!window->ok()) {
+    const std::string why = window->failure();
     window->Destroy();
-    fail_startup(__LINE__, "the web view could not be created");
+    fail_startup(__LINE__, "the web view could not be created" + (why.empty() ? "" : ": " + why));
   }
   g_main_window = window;
   host::set_quit_window(window);

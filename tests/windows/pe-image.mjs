@@ -1,11 +1,12 @@
-// What a Windows executable declares about itself, read from its PE headers: the subsystem
-// and the resources (type/id -> data), enough to check what the linker put in.
+// What a Windows executable declares about itself, read from its PE headers: the machine,
+// the subsystem and the resources (type/id -> data), enough to check what the linker put in.
 const RESOURCE_DIRECTORY = 2;
 
 export function readPeImage(buf) {
   const pe = buf.readUInt32LE(0x3c);
   if (buf.toString("latin1", pe, pe + 4) !== "PE\0\0") throw new Error("not a PE image");
   const coff = pe + 4;
+  const machine = buf.readUInt16LE(coff);
   const sectionCount = buf.readUInt16LE(coff + 2);
   const optionalSize = buf.readUInt16LE(coff + 16);
   const opt = coff + 20;
@@ -47,7 +48,7 @@ export function readPeImage(buf) {
       }
     }
   }
-  return { subsystem, resources };
+  return { machine, subsystem, resources };
 }
 
 export const SUBSYSTEM_WINDOWS_CUI = 3;

@@ -49,6 +49,24 @@ test("desktop_input passes the model's values as data, never as script text", as
   }
 });
 
+test("the screenshot and the input scripts switch to physical pixels before they measure or move", async (t) => {
+  // A DPI-unaware PowerShell on a scaled display sees a 3840 x 2160 screen as 1920 x 1080;
+  // the scripts must make their thread per-monitor aware before the first coordinate.
+  const calls = [
+    { name: "screen_capture", args: {}, first: "::VirtualScreen" },
+    { name: "desktop_input", args: { action: "click", x: 3000, y: 2000 }, first: "[CVInput]::SetCursorPos" },
+    { name: "desktop_input", args: { action: "move", x: -1200, y: 40 }, first: "[CVInput]::SetCursorPos" },
+  ];
+  for (const c of calls) {
+    const run = standin(t, { CV_STANDIN_OUTPUT: `${marker}\r\n` });
+    await invoke(c.name, c.args, { env: run.env });
+    const script = readRecord(run.record).args.at(-1);
+    const aware = script.indexOf("SetThreadDpiAwarenessContext([System.IntPtr](-4))");
+    assert.ok(aware >= 0, `${c.name}: the script never becomes DPI-aware`);
+    assert.ok(aware < script.indexOf(c.first), `${c.name}: coordinates are read before the script is DPI-aware`);
+  }
+});
+
 test("a PowerShell that ends with 0 but never prints the marker has failed", async (t) => {
   for (const output of ["", "ok\r\n", `${marker} trailing\r\n`, `${marker}\r\nmore\r\n`]) {
     const run = standin(t, { CV_STANDIN_OUTPUT: output });

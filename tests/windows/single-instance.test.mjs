@@ -34,3 +34,27 @@ test("a second launch during the first one's start-up reveals it once it is up",
     await firstEnded;
   }
 });
+
+test("a second launch stops waiting for a first copy that never answers", async (t) => {
+  const dir = scratchFolder(t);
+  const first = spawn("wine", [probe, dir.win], { stdio: ["ignore", "pipe", "inherit"] });
+  const firstEnded = new Promise((resolve) => first.on("close", resolve));
+  let out = "";
+  first.stdout.on("data", (d) => (out += d));
+  try {
+    while (!out.includes("primary")) {
+      assert.equal(first.exitCode, null, "the first copy ended early");
+      await sleep(20);
+    }
+    // The first copy hangs before it ever serves: the later launch gives up after its
+    // limit (short here) and says so, instead of waiting for ever.
+    const second = await runWine([probe, dir.win, "1500"], { timeoutMs: 120_000 });
+    assert.equal(second.stdout.trim(), "secondary");
+    assert.match(second.stderr, /already running but did not answer within/);
+    assert.ok(!existsSync(path.join(dir.posix, "revealed")));
+  } finally {
+    writeFileSync(path.join(dir.posix, "listen"), "");
+    writeFileSync(path.join(dir.posix, "stop"), "");
+    await firstEnded;
+  }
+});

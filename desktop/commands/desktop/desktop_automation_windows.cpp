@@ -1,19 +1,26 @@
 // desktop_input on Windows: one fixed PowerShell script per call, with the window title,
 // text and key strokes passed as environment arguments, never spliced into the script.
 #include "desktop/desktop_automation.h"
+#include "desktop/dpi_awareness_windows.h"
 #include "desktop/powershell_runner.h"
 #include "desktop/script_done_marker.h"
+
+#include <string>
 
 namespace cv::commands {
 namespace {
 
-constexpr const char* kInputHelperHeader =
-    "Add-Type -AssemblyName System.Windows.Forms; Add-Type -TypeDefinition 'using System;using "
-    "System.Runtime.InteropServices; public class CVInput { [DllImport(\"user32.dll\")] public static extern "
-    "bool SetCursorPos(int X,int Y); [DllImport(\"user32.dll\")] public static extern void mouse_event(uint "
-    "f,uint dx,uint dy,uint d,System.UIntPtr e); [DllImport(\"user32.dll\")] public static extern bool "
-    "SetForegroundWindow(System.IntPtr h); [DllImport(\"user32.dll\")] public static extern System.IntPtr "
-    "GetForegroundWindow(); }'; ";
+// The cursor is placed in physical pixels (dpi_awareness_windows.h), the space of the
+// screenshot the coordinates were read from.
+const std::string kInputHelperHeader =
+    std::string("Add-Type -AssemblyName System.Windows.Forms; Add-Type -TypeDefinition '") + kDpiTypeSource +
+    "public class CVInput { [System.Runtime.InteropServices.DllImport(\"user32.dll\")] public static extern "
+    "bool SetCursorPos(int X,int Y); [System.Runtime.InteropServices.DllImport(\"user32.dll\")] public static extern "
+    "void mouse_event(uint f,uint dx,uint dy,uint d,System.UIntPtr e); "
+    "[System.Runtime.InteropServices.DllImport(\"user32.dll\")] public static extern bool "
+    "SetForegroundWindow(System.IntPtr h); [System.Runtime.InteropServices.DllImport(\"user32.dll\")] public static "
+    "extern System.IntPtr GetForegroundWindow(); }'; " +
+    kPhysicalPixelsStatement;
 
 // Exit code that tells us the window was not found or did not come to the front.
 constexpr int kNoWindowExit = 3;

@@ -3,15 +3,20 @@
 #include "text/decimal_text.h"
 #include "desktop/desktop_automation.h"
 #include "fs_path_text.h"
+#include "desktop/dpi_awareness_windows.h"
 #include "desktop/powershell_runner.h"
 
+#include <string>
 #include <system_error>
 
 namespace cv::commands {
 namespace {
 
-constexpr const char* kScreenshotScript =
-    "Add-Type -AssemblyName System.Windows.Forms,System.Drawing; "
+// Physical pixels first (dpi_awareness_windows.h): the size reported and the picture are
+// the screen's own, the space the input script's coordinates are in.
+const std::string kScreenshotScript =
+    std::string("Add-Type -AssemblyName System.Windows.Forms,System.Drawing; Add-Type -TypeDefinition '") +
+    kDpiTypeSource + "'; " + kPhysicalPixelsStatement +
     "$b=[System.Windows.Forms.SystemInformation]::VirtualScreen; "
     "$bmp=New-Object System.Drawing.Bitmap $b.Width,$b.Height; "
     "$g=[System.Drawing.Graphics]::FromImage($bmp); "
