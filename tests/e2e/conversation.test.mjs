@@ -224,16 +224,19 @@ it("a web image in an answer is fetched only when the user clicks its placeholde
   assert.equal(fetched("/other.png"), 0, "the image not clicked is not fetched");
 });
 
-it("a conversation with code, pictured in both themes, shows the answer in the colours of each", async () => {
+it("a review with its run trace, pictured in both themes, shows it in the colours of each", async () => {
   service.control.enqueue("chat", { content: "Security findings:\n\n```python\ndef check(x):\n    return x > 0\n```" });
   await send("Do a security review of the login module");
   await waitIdle();
   await page(`document.querySelector(".chat-scroll").scrollTop = 1e9;`);
-  // The answer's highlighted code is in view when the pictures are taken.
-  const inView = await page(`const code = [...document.querySelectorAll(".message.assistant .code-block")].at(-1);
-    const box = code?.getBoundingClientRect();
-    return !!box && !!code.querySelector(".hljs-keyword") && box.top >= 0 && box.bottom <= innerHeight;`);
-  assert.equal(inView, true, "the answer's highlighted code is in view");
+  // The review's run trace, every subagent done, is in the chat's view when the pictures
+  // are taken.
+  const seen = await page(`const trace = [...document.querySelectorAll(".message.assistant .run-trace")].at(-1);
+    const box = trace?.getBoundingClientRect();
+    const view = document.querySelector(".chat-scroll").getBoundingClientRect();
+    return { rows: trace?.querySelectorAll(".run-row").length ?? 0, done: trace?.querySelectorAll(".run-status.is-done").length ?? 0,
+             inView: !!box && box.top >= view.top && box.top < view.bottom };`);
+  assert.ok(seen.rows > 0 && seen.done === seen.rows && seen.inView, `the run trace in view: ${JSON.stringify(seen)}`);
   const dark = brightness(await screenshotIn("dark", "conversation-dark.png"));
   const light = brightness(await screenshotIn("light", "conversation-light.png"));
   await page(`document.documentElement.setAttribute("data-theme", "dark");`);
