@@ -56,7 +56,10 @@ cmake --build build -j"$jobs"
 step "C++ unit tests under ASan and UBSan"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCV_SANITIZE=ON -DCV_TEST_BUILD=ON >/dev/null
 cmake --build build-sanitize -j"$jobs" --target cv_unit_tests
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Leaks fail a test. None shows today, not even inside GTK, GLib, fontconfig or libsecret,
+# so nothing is suppressed; should one of those libraries start to leak, it is suppressed
+# by its name in a file given through LSAN_OPTIONS=suppressions=..., never our own code.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   scripts/with-test-session.sh ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || status=1
 
 step "Interface types (tsc)"
