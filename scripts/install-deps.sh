@@ -14,6 +14,9 @@ PACKAGES="
   g++-mingw-w64-x86-64 googletest wine wine64 dpkg-dev autoconf automake libtool
 "
 
+# Node.js and npm come from Debian too, with everything else, when they are missing.
+{ command -v node && command -v npm; } >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs npm"
+
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -26,8 +29,6 @@ if [ -n "$missing" ]; then
   # shellcheck disable=SC2086
   $SUDO apt-get install -y -qq --no-install-recommends $missing
 fi
-
-command -v node >/dev/null 2>&1 || { apt-get install -y -qq nodejs npm; }
 
 # The interface's packages, exactly as the lock file says.
 sh scripts/web-deps.sh

@@ -39,13 +39,11 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
 # A private X server with a window manager for the unit tests that need a desktop.
-display_num=$((200 + RANDOM % 400))
-Xvfb ":$display_num" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+. scripts/private-display.sh
+start_private_display
+pids+=("$xvfb_pid")
+openbox >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display_num" ] && break; sleep 0.05; done
-DISPLAY=":$display_num" openbox >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=":$display_num"
 export NO_AT_BRIDGE=1
 
 # The unit tests run once, under the sanitizers, which check everything a plain run checks
@@ -58,8 +56,14 @@ cmake --build build -j"$jobs"
 step "C++ unit tests under ASan and UBSan"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCV_SANITIZE=ON -DCV_TEST_BUILD=ON >/dev/null
 cmake --build build-sanitize -j"$jobs" --target cv_unit_tests
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Leaks fail a test. None shows today, not even inside GTK, GLib, fontconfig or libsecret,
+# so nothing is suppressed; should one of those libraries start to leak, it is suppressed
+# by its name in a file given through LSAN_OPTIONS=suppressions=..., never our own code.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   scripts/with-test-session.sh ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || status=1
+
+step "Interface types (tsc)"
+(cd desktop/web && npx --no-install tsc --noEmit -p .) || status=1
 
 step "Interface tests (Vitest)"
 (cd desktop/web && npx --no-install vitest run) || status=1

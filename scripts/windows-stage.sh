@@ -68,11 +68,8 @@ ls -l "$package"
 
 part "Wine prefix and X server"
 # The app opens windows: a private X server, gone with the stage.
-display_num=$((600 + RANDOM % 300))
-Xvfb ":$display_num" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display_num" ] && break; sleep 0.05; done
-export DISPLAY=":$display_num"
+. scripts/private-display.sh
+start_private_display
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_outcome.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -88,9 +89,8 @@ int run_driver_raw(const std::vector<std::string>& args, int out_fd, rlim_t file
 // neither SIGXFSZ nor SIGPIPE ends the process.
 TEST(CvInvoke, WriteSignalsFailTheWriteInsteadOfEndingTheProcess) {
   if (!std::filesystem::exists(std::string(CV_BINARY_DIR) + "/cv-invoke")) GTEST_SKIP() << "cv-invoke not built";
-  char pattern[] = "/tmp/cv-invoke-fsize.XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
+  const cv::test_support::TempFolder folder("cv-invoke-fsize");
+  const std::filesystem::path& dir = folder.path();
   const std::string target = (dir / "big.txt").string();
 
   int out[2];
@@ -107,7 +107,6 @@ TEST(CvInvoke, WriteSignalsFailTheWriteInsteadOfEndingTheProcess) {
   EXPECT_NE(printed.find(cv::commands::os_error_text(EFBIG)), std::string::npos) << printed;
   // Neither the target nor a temporary file is left.
   EXPECT_TRUE(std::filesystem::is_empty(dir));
-  std::filesystem::remove_all(dir);
 
   int closed[2];
   ASSERT_EQ(::pipe(closed), 0);

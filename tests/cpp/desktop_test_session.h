@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "command_outcome.h"
+#include "temp_folder.h"
 #include "ui_thread.h"
 
 namespace cv::commands::testing {
@@ -156,8 +157,6 @@ class EntryWindow {
 class TempDataHome {
  public:
   TempDataHome() {
-    char pattern[] = "/tmp/cv-data-home-XXXXXX";
-    dir_ = mkdtemp(pattern) ? pattern : "";
     if (const char* old = std::getenv("XDG_DATA_HOME")) previous_ = old;
     setenv("XDG_DATA_HOME", dir_.c_str(), 1);
   }
@@ -167,14 +166,13 @@ class TempDataHome {
     } else {
       unsetenv("XDG_DATA_HOME");
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
   const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path app_dir() const { return dir_ / "com.corvane.studio"; }
 
  private:
-  std::filesystem::path dir_;
+  test_support::TempFolder folder_{"cv-data-home"};
+  const std::filesystem::path dir_ = folder_.path();
   std::optional<std::string> previous_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "command_bodies.h"
 #include "desktop/x11_client_windows.h"
+#include "temp_folder.h"
 
 namespace cv::commands {
 namespace {
@@ -65,13 +66,9 @@ TEST_F(DesktopX11, ListsTheFixtureWindowWithItsProcess) {
 // The kernel's short name stops at 15 bytes; the listing gives the executable's whole
 // file name, also once that file has been removed.
 TEST_F(DesktopX11, ListsTheWholeProcessName) {
-  char pattern[] = "/tmp/cv-process-name.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
-  struct RemoveAll {
-    std::filesystem::path dir;
-    ~RemoveAll() { std::filesystem::remove_all(dir); }
-  } cleanup{dir};
+  // Declared before the windows, so it is removed after them.
+  const test_support::TempFolder folder("cv-process-name");
+  const std::filesystem::path& dir = folder.path();
   const std::string long_name = "cv_entry_window_with_a_long_name";
   const std::filesystem::path kept = dir / long_name;
   const std::filesystem::path removed = dir / "cv_entry_window_removed_after_start";

@@ -1,6 +1,7 @@
 // What a quitting process undoes: registered process groups are killed, registered
 // temporary files removed; unregistered ones are left alone.
 #include "exit_cleanup.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,8 @@ TEST(ExitCleanup, KillsRegisteredGroupsOnly) {
 }
 
 TEST(ExitCleanup, RemovesRegisteredTempFilesOnly) {
-  const fs::path dir = fs::temp_directory_path() / ("cv_exit_cleanup_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const test_support::TempFolder folder("cv-exit-cleanup");
+  const fs::path& dir = folder.path();
   const fs::path half_written = dir / "b\xC3\xA9.tmp";  // non-ASCII name given as UTF-8
   const fs::path finished = dir / "done.tmp";
   std::ofstream(half_written) << "x";
@@ -62,7 +63,6 @@ TEST(ExitCleanup, RemovesRegisteredTempFilesOnly) {
 
   EXPECT_FALSE(fs::exists(half_written));
   EXPECT_TRUE(fs::exists(finished));
-  fs::remove_all(dir);
 }
 
 }  // namespace

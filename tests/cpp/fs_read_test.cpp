@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <fstream>
 
 #include "command_bodies.h"
 #include "fs_test_folder.h"
@@ -50,16 +50,30 @@ TEST_F(FsRead, CapsAtTwoMebibytes) {
   EXPECT_EQ(out.value.get<std::string>(), std::string(2097152, 'x') + note(2097152));
 }
 
-TEST_F(FsRead, HugeSparseFileAnswersItsDefaultCapAtOnce) {
+// Bytes this process has had from read() so far (the kernel's count, every thread's).
+std::uint64_t bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+TEST_F(FsRead, HugeSparseFileIsReadOnlyUpToItsDefaultCap) {
   const std::string path = at("sparse.bin");
   const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, 3LL * 1024 * 1024 * 1024), 0);
   ::close(fd);
 
-  const auto started = std::chrono::steady_clock::now();
+  // The work is counted, not timed: reading the whole 3 GiB and cutting it afterwards
+  // gives the same answer, only slower.
+  const std::uint64_t before = bytes_read_so_far();
   const CommandOutcome out = fs_read({path, std::nullopt, std::nullopt});
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_LT(bytes_read_so_far() - before, 1024u * 1024u);
   ASSERT_TRUE(out.ok) << out.error;
   EXPECT_EQ(out.value.get<std::string>(), std::string(300000, '\0') + note(300000));
 }

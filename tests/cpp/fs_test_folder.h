@@ -13,21 +13,12 @@
 #include <string>
 
 #include "command_outcome.h"
+#include "temp_folder.h"
 
 namespace cv::commands::testing {
 
 class FsTestFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/cv-fs-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
   std::string at(const std::string& name) const { return dir_ + "/" + name; }
 
   std::string put(const std::string& name, const std::string& bytes) const {
@@ -54,7 +45,8 @@ class FsTestFolder : public ::testing::Test {
         std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
   }
 
-  std::string dir_;
+  test_support::TempFolder folder_{"cv-fs-test"};
+  std::string dir_ = folder_.path().string();
 };
 
 inline std::string failure_of(const CommandOutcome& outcome) {

@@ -3,6 +3,7 @@
 
 #include "app_paths.h"
 #include "desktop_entry.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,11 @@ class LaunchAtLogin : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
-    std::string tmpl = (fs::temp_directory_path() / "cv-autostart-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
   }
   void TearDown() override {
     if (saved_) setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(dir_);
   }
 
   fs::path entry() const { return dir_ / "autostart" / "com.corvane.studio.desktop"; }
@@ -83,7 +80,8 @@ class LaunchAtLogin : public ::testing::Test {
     return {};
   }
 
-  fs::path dir_;
+  cv::test_support::TempFolder folder_{"cv-autostart"};
+  const fs::path dir_ = folder_.path();
   std::optional<std::string> saved_;
 };
 

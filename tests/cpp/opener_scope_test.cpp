@@ -3,10 +3,10 @@
 // page's UTF-8 text reaches the file system intact.
 #include "fs_path_text.h"
 #include "opener_scope.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -22,18 +22,13 @@ std::string text(const fs::path& p) { return cv::commands::path_as_text(p); }
 class OpenerFolderScope : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    base_ = fs::temp_directory_path() / ("cv-opener-" + std::to_string(stamp));
     // A profile like "C:\Users\Jürgen €\AppData\Roaming\com.corvane.studio\skills".
     skills_ = base_ / fs::path(u8"Jürgen €") / "com.corvane.studio" / "skills";
     fs::create_directories(skills_);
     fs::create_directories(base_ / fs::path(u8"Jürgen €") / "other");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
-  }
-  fs::path base_;
+  cv::test_support::TempFolder folder_{"cv-opener"};
+  const fs::path base_ = folder_.path();
   fs::path skills_;
 };
 

@@ -3,6 +3,7 @@
 #include "command_bodies.h"
 #include "shell/background_drain.h"
 #include "shell/shell_process.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,22 +41,29 @@ bool process_alive(pid_t pid) {
          line[close_paren + 2] != 'Z';
 }
 
-bool gone_soon(pid_t pid) {
-  for (int i = 0; i < 50 && process_alive(pid); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// Polls until `done` holds. The minute is room for a loaded machine: the checks return
+// as soon as the condition holds, and only a real fault keeps it false that long.
+template <typename Condition>
+bool within_a_minute(Condition done) {
+  for (int i = 0; i < 2400 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  return !process_alive(pid);
+  return done();
+}
+
+bool gone_soon(pid_t pid) {
+  return within_a_minute([pid] { return !process_alive(pid); });
+}
+
+std::uint64_t ms_since(std::chrono::steady_clock::time_point started) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
 }
 
 class ShellRunInDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/cv-shell-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test_support::TempFolder folder_{"cv-shell-test"};
+  const fs::path dir_ = folder_.path();
 };
 
 struct ExitCase {
@@ -79,13 +87,16 @@ TEST(ShellRun, ReportsExitCodeAndBothStreams) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
+    const auto started = std::chrono::steady_clock::now();
     Json r = run_ok(c.command);
+    const std::uint64_t took_ms = ms_since(started);
     EXPECT_EQ(r["exit_code"], c.exit_code);
     EXPECT_EQ(r["stdout"], c.out);
     EXPECT_EQ(r["stderr"], c.err);
     EXPECT_EQ(r["truncated"], false);
     EXPECT_EQ(r["timed_out"], false);
-    EXPECT_LT(r["duration_ms"].get<std::uint64_t>(), 10'000u);
+    // The reported duration is the run's own: never more than the call took.
+    EXPECT_LE(r["duration_ms"].get<std::uint64_t>(), took_ms);
   }
 }
 
@@ -142,14 +153,15 @@ TEST_F(ShellRunInDir, TimeLimitKillsTheWholeGroup) {
   // The grandchild holds the pipe open; killing sh alone would leave the answer waiting.
   const fs::path pid_file = dir_ / "pid";
   const auto started = std::chrono::steady_clock::now();
-  Json r = run_ok("sleep 30 & echo $! > '" + pid_file.string() + "'; echo before; wait",
+  Json r = run_ok("sleep 120 & echo $! > '" + pid_file.string() + "'; echo before; wait",
                   std::nullopt, 400);
-  const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(r["timed_out"], true);
   EXPECT_EQ(r["exit_code"], 1);
   EXPECT_EQ(r["stdout"], "before\n");
   EXPECT_GE(r["duration_ms"].get<std::uint64_t>(), 400u);
-  EXPECT_LT(took, std::chrono::seconds(5));
+  // Left alive, the grandchild would hold the answer for its whole two minutes; half of
+  // that is room no loaded machine needs for a 400 ms limit.
+  EXPECT_LT(ms_since(started), 60'000u);
 
   pid_t grandchild = 0;
   std::ifstream(pid_file) >> grandchild;
@@ -158,10 +170,11 @@ TEST_F(ShellRunInDir, TimeLimitKillsTheWholeGroup) {
 }
 
 TEST(ShellRun, ZeroLimitEndsAtFirstCheck) {
-  Json r = run_ok("sleep 5", std::nullopt, 0);
+  Json r = run_ok("sleep 120", std::nullopt, 0);
   EXPECT_EQ(r["timed_out"], true);
   EXPECT_EQ(r["exit_code"], 1);
-  EXPECT_LT(r["duration_ms"].get<std::uint64_t>(), 4'000u);
+  // Run to its end the command takes two minutes; half of that is room, not a speed goal.
+  EXPECT_LT(r["duration_ms"].get<std::uint64_t>(), 60'000u);
 }
 
 // A process that outlives sh and keeps the pipes open must not hold the answer.
@@ -169,15 +182,14 @@ TEST(ShellRun, LingeringHolderOfThePipesDoesNotHoldTheAnswer) {
   const char* commands[] = {"sleep 30 & echo $!", "setsid sleep 30 & echo $!"};
   for (const char* command : commands) {
     SCOPED_TRACE(command);
-    const auto started = std::chrono::steady_clock::now();
     Json r = run_ok(command);
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, std::chrono::milliseconds(2'500));
     EXPECT_EQ(r["exit_code"], 0);
     EXPECT_EQ(r["timed_out"], false);
     const pid_t holder = std::stoi(r["stdout"].get<std::string>());
-    EXPECT_GT(holder, 0);
-    if (holder > 0) ::kill(holder, SIGKILL);
+    ASSERT_GT(holder, 0);
+    // The holder still runs: the answer came without waiting for it to let go.
+    EXPECT_TRUE(process_alive(holder));
+    ::kill(holder, SIGKILL);
   }
 }
 
@@ -198,9 +210,7 @@ TEST_F(ShellRunInDir, BackgroundJobKeepsRunningAfterTheAnswer) {
     return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
   };
   const int at_answer = beat_count();
-  for (int i = 0; i < 200 && beat_count() < at_answer + 20 && process_alive(job); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  within_a_minute([&] { return beat_count() >= at_answer + 20 || !process_alive(job); });
   EXPECT_TRUE(process_alive(job));
   EXPECT_GE(beat_count(), at_answer + 20);
   EXPECT_GE(pipes_in_background_drain(), 2u);
@@ -208,19 +218,18 @@ TEST_F(ShellRunInDir, BackgroundJobKeepsRunningAfterTheAnswer) {
   ::kill(group > 0 ? -group : job, SIGKILL);
   EXPECT_TRUE(gone_soon(job));
   // Once the job is gone its pipes reach their end and are closed.
-  for (int i = 0; i < 200 && pipes_in_background_drain() > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  within_a_minute([] { return pipes_in_background_drain() == 0; });
   EXPECT_EQ(pipes_in_background_drain(), 0u);
 }
 
 TEST(ShellRun, EscapedGrandchildCannotHoldATimedOutAnswer) {
-  const auto started = std::chrono::steady_clock::now();
   Json r = run_ok("setsid sleep 30 & echo $!; sleep 30", std::nullopt, 300);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   EXPECT_EQ(r["timed_out"], true);
   const pid_t escaped = std::stoi(r["stdout"].get<std::string>());
-  if (escaped > 0) ::kill(escaped, SIGKILL);
+  ASSERT_GT(escaped, 0);
+  // Out of the group the limit kills, it still runs: the answer did not wait for it.
+  EXPECT_TRUE(process_alive(escaped));
+  ::kill(escaped, SIGKILL);
 }
 
 TEST(ShellRun, CapsEachPipeAndKeepsDraining) {

@@ -4,38 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include "loopback_listener.h"
 
 namespace {
 
-// A listening loopback socket that only counts the connections waiting on it.
+// A listener that never accepts: a connection shows only as one waiting on it.
 class CountingListener {
  public:
-  CountingListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    listen(fd_, 4);
-  }
-  ~CountingListener() { close(fd_); }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/updates/latest.json"; }
+  std::string url() const { return listener_.url("/updates/latest.json"); }
   bool connected() const {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{listener_.fd(), POLLIN, 0};
     return poll(&p, 1, 0) > 0;
   }
 
  private:
-  int fd_ = -1;
-  int port_ = 0;
+  cv::test_support::LoopbackListener listener_{4};
 };
 
 cv::updater::UpdaterSettings settings_for(const std::string& endpoint, const std::string& key) {

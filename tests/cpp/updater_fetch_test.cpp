@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "loopback_listener.h"
+
 using namespace cv::updater;
 
 namespace {
@@ -25,32 +25,22 @@ namespace {
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::map<std::string, std::string> routes) : routes_(std::move(routes)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    listen(fd_, 16);
     thread_ = std::thread([this] { serve(); });
   }
   ~ScriptedServer() {
     stop_ = true;
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
+    listener_.close();
     thread_.join();
     for (auto& d : drips_) d.join();
     for (int c : open_) close(c);
   }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const { return listener_.url(path); }
   int requests() const { return accepted_; }
 
  private:
   void serve() {
     while (!stop_) {
-      const int c = accept(fd_, nullptr, nullptr);
+      const int c = accept(listener_.fd(), nullptr, nullptr);
       if (c < 0) return;
       ++accepted_;
       std::string request;
@@ -79,8 +69,7 @@ class ScriptedServer {
   }
 
   std::map<std::string, std::string> routes_;
-  int fd_ = -1;
-  int port_ = 0;
+  cv::test_support::LoopbackListener listener_;
   std::atomic<bool> stop_{false};
   std::atomic<int> accepted_{0};
   std::thread thread_;

@@ -1,5 +1,6 @@
 // Putting the verified update in place of the executable (Linux).
 #include "executable_replace.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@ namespace {
 
 class ExecutableReplace : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "cv-replace-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
@@ -38,7 +32,8 @@ class ExecutableReplace : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  cv::test_support::TempFolder folder_{"cv-replace"};
+  const fs::path dir_ = folder_.path();
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "window_state.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,13 +16,8 @@ namespace {
 
 class WindowStateFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "cv-window-state-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  cv::test_support::TempFolder folder_{"cv-window-state"};
+  const fs::path dir_ = folder_.path();
 };
 
 WindowState sample() {

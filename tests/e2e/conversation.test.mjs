@@ -8,8 +8,9 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { REPO_ROOT } from "./app-session.mjs";
-import { waitFor } from "./process-utils.mjs";
 import { startSignedIn } from "./signed-in-app.mjs";
+import { installOpenerStandIn } from "./opener-stand-in.mjs";
+import { readPng } from "./png.mjs";
 
 const SHOTS = join(REPO_ROOT, "build", "screenshots");
 
@@ -17,7 +18,7 @@ let desktop;
 let app;
 let service;
 let workspace;
-let openedLog;
+let opener;
 let page;
 let waitInPage;
 let send;
@@ -39,17 +40,39 @@ async function clickText(css, text) {
 }
 
 
-// Colours ease into a new theme; the picture is taken once they have settled.
+// Colours ease into a new theme; the picture is taken once every transition has finished
+// and a frame has been drawn after them. Returns the file's path.
 async function screenshotIn(theme, name) {
   await page(`document.documentElement.setAttribute("data-theme", arguments[0]);`, theme);
-  await new Promise((resolve) => setTimeout(resolve, 700));
-  await screenshot(name);
+  await waitInPage(
+    `return document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== "running");`,
+    "the theme's colours to settle",
+  );
+  await app.session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+  return screenshot(name);
 }
 
 async function screenshot(name) {
   const png = await app.session.cmd("GET", "/screenshot");
   mkdirSync(SHOTS, { recursive: true });
-  writeFileSync(join(SHOTS, name), Buffer.from(png, "base64"));
+  const file = join(SHOTS, name);
+  writeFileSync(file, Buffer.from(png, "base64"));
+  return file;
+}
+
+// Mean brightness (0 to 255) of a picture, from every eighth pixel each way.
+function brightness(file) {
+  const image = readPng(file);
+  let sum = 0;
+  let count = 0;
+  for (let y = 0; y < image.height; y += 8) {
+    for (let x = 0; x < image.width; x += 8) {
+      const [r, g, b] = image.at(x, y);
+      sum += 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      count++;
+    }
+  }
+  return sum / count;
 }
 
 const chatCount = () => service.control.log("/v1/chat/completions").length;
@@ -60,8 +83,7 @@ before(async () => {
     label: "conversation",
     storage: { "cv.workspace": workspace, "cv.permission": "ask" },
     homeSetup: (home) => {
-      openedLog = join(home.root, "xdg-open.log");
-      writeFileSync(join(home.bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${openedLog}"\nexit 0\n`, { mode: 0o755 });
+      opener = installOpenerStandIn(home);
     },
   });
   ({ desktop, app, service, page, waitInPage, send, waitIdle } = started);
@@ -171,10 +193,7 @@ it("an https link in an answer opens the system browser and the page stays put",
   const notCancelled = await page(`const a = document.querySelector('.message.assistant:last-of-type a[href^="https:"]');
     return a.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, view: window }));`);
   assert.equal(notCancelled, false, "the host takes the click over");
-  await waitFor(() => existsSync(openedLog) && readFileSync(openedLog, "utf8").includes("https://example.com/docs?a=1"), {
-    timeoutMs: 60_000,
-    what: "xdg-open",
-  });
+  await opener.waitForOpened("https://example.com/docs?a=1");
   assert.equal(await app.session.url(), before);
   assert.equal(await page(`return document.querySelector('.message.assistant:last-of-type a:not([href])')?.textContent;`), "local");
 });
@@ -205,14 +224,23 @@ it("a web image in an answer is fetched only when the user clicks its placeholde
   assert.equal(fetched("/other.png"), 0, "the image not clicked is not fetched");
 });
 
-it("screenshots of a conversation with code and a run trace in both themes", async () => {
+it("a review with its run trace, pictured in both themes, shows it in the colours of each", async () => {
   service.control.enqueue("chat", { content: "Security findings:\n\n```python\ndef check(x):\n    return x > 0\n```" });
   await send("Do a security review of the login module");
   await waitIdle();
   await page(`document.querySelector(".chat-scroll").scrollTop = 1e9;`);
-  await screenshotIn("dark", "conversation-dark.png");
-  await screenshotIn("light", "conversation-light.png");
+  // The review's run trace, every subagent done, is in the chat's view when the pictures
+  // are taken.
+  const seen = await page(`const trace = [...document.querySelectorAll(".message.assistant .run-trace")].at(-1);
+    const box = trace?.getBoundingClientRect();
+    const view = document.querySelector(".chat-scroll").getBoundingClientRect();
+    return { rows: trace?.querySelectorAll(".run-row").length ?? 0, done: trace?.querySelectorAll(".run-status.is-done").length ?? 0,
+             inView: !!box && box.top >= view.top && box.top < view.bottom };`);
+  assert.ok(seen.rows > 0 && seen.done === seen.rows && seen.inView, `the run trace in view: ${JSON.stringify(seen)}`);
+  const dark = brightness(await screenshotIn("dark", "conversation-dark.png"));
+  const light = brightness(await screenshotIn("light", "conversation-light.png"));
   await page(`document.documentElement.setAttribute("data-theme", "dark");`);
+  assert.ok(dark < 100 && light > 155, `the pictures' mean brightness: dark ${dark.toFixed(0)}, light ${light.toFixed(0)}`);
 });
 
 it("the settings dialog opens with Ctrl+, and closes on Escape; a screenshot in both themes", async () => {

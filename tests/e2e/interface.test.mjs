@@ -5,12 +5,13 @@
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startDesktop, REPO_ROOT, APP_TITLE } from "./app-session.mjs";
 import { waitFor, sleep, run, isAlive } from "./process-utils.mjs";
 import { waitForWindow, requestClose } from "./x11.mjs";
 import { startFakeService } from "../fake-service/index.js";
+import { installOpenerStandIn } from "./opener-stand-in.mjs";
 
 const SHOTS = join(REPO_ROOT, "build", "screenshots");
 let desktop;
@@ -122,12 +123,6 @@ async function relaunch(home) {
   return desktop.launchUnderDriver(home);
 }
 
-function fakeOpener(home) {
-  const log = join(home.root, "xdg-open.log");
-  writeFileSync(join(home.bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${log}"\nexit 0\n`, { mode: 0o755 });
-  return () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []);
-}
-
 async function quitFromMenu(app, home) {
   if (home) noteHelpers(app, home);
   await click(app, ".titlebar-menu-btn");
@@ -184,15 +179,29 @@ describe("window behaviour", () => {
   });
 
   it("a close request the page does not answer closes the window after two seconds", async () => {
-    const app = await desktop.launchUnderDriver(desktop.newHome("hung"));
+    const home = desktop.newHome("hung");
+    const opener = installOpenerStandIn(home);
+    const app = await desktop.launchUnderDriver(home);
     const windowId = await waitForWindow(desktop.xvfb.display, APP_TITLE);
     await waitForCss(app, ".login-card");
     // The page's script thread stays busy far longer than the host waits (and than the wait
-    // for the exit below, so only the host's own time-out can end the app in time).
-    app.session.executeAsync("const end = Date.now() + 120000; while (Date.now() < end) {} arguments[0]();", [], 125_000).catch(() => {});
-    await sleep(200);
+    // for the exit below, so only the host's own time-out can end the app in time). The
+    // message it hands the host first, in the same task, says the loop has begun.
+    app.session
+      .executeAsync(
+        `window.__CORVANE_HOST__.invoke("plugin:opener|open_url", { url: "https://example.invalid/busy" });
+         const end = Date.now() + 120000; while (Date.now() < end) {} arguments[0]();`,
+        [],
+        125_000,
+      )
+      .catch(() => {});
+    await opener.waitForOpened("https://example.invalid/busy");
+    const asked = performance.now();
     await requestClose(desktop.xvfb.display, windowId);
     assert.equal(await app.waitForExit(), 0, app.stderr());
+    // The host gave the page its two seconds first; a slower machine only makes this later.
+    // (The 50 ms spare is for the two clocks' different ticks, not for the machine.)
+    assert.ok(performance.now() - asked >= 1_950, `closed ${Math.round(performance.now() - asked)} ms after the request`);
   });
 });
 
@@ -201,7 +210,7 @@ describe("sign-in and the main screen", () => {
 
   it("boots into sign-in, signs in through the approval page, and keeps the session only in the keyring", async () => {
     home = desktop.newHome("signin");
-    const opened = fakeOpener(home);
+    const { opened } = installOpenerStandIn(home);
     let app = await desktop.launchUnderDriver(home);
     await waitForCss(app, ".login-card");
     assert.match(await text(app, ".login-points"), /keyring sistem/);

@@ -2,26 +2,18 @@
 // A stand-in xdg-open first on PATH records each address it is given.
 import { it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
 import { startDesktop, APP_TITLE } from "./app-session.mjs";
 import { findWindows } from "./x11.mjs";
-import { waitFor, sleep } from "./process-utils.mjs";
+import { installOpenerStandIn } from "./opener-stand-in.mjs";
 
 let desktop;
 let app;
-let openedLog;
+let opener;
 
 before(async () => {
   desktop = await startDesktop({ label: "links" });
   const home = desktop.newHome("links");
-  openedLog = join(home.root, "xdg-open.log");
-  // One line per call: the number of arguments, a tab, the first argument.
-  writeFileSync(
-    join(home.bin, "xdg-open"),
-    `#!/bin/sh\nprintf '%s\\t%s\\n' "$#" "$1" >> "${openedLog}"\nexit 0\n`,
-    { mode: 0o755 },
-  );
+  opener = installOpenerStandIn(home);
   app = await desktop.launchUnderDriver(home);
   // Keep a native message box from ever blocking the page.
   await app.session.execute("window.alert = () => {}; window.confirm = () => true;");
@@ -30,10 +22,7 @@ after(async () => {
   await desktop?.stop();
 });
 
-const opened = () =>
-  existsSync(openedLog)
-    ? readFileSync(openedLog, "utf8").split("\n").filter(Boolean).map((l) => l.split("\t"))
-    : [];
+const opened = () => opener.opened();
 
 // Adds an anchor to the page and clicks it the way the page would see a user's click.
 function clickLink(attrs, { cancelFirst = false, ...mouse } = {}) {
@@ -52,9 +41,7 @@ function clickLink(attrs, { cancelFirst = false, ...mouse } = {}) {
   );
 }
 
-async function waitForOpened(url) {
-  await waitFor(() => opened().some(([, u]) => u === url), { timeoutMs: 60_000, what: `xdg-open ${url}` });
-}
+const waitForOpened = (url) => opener.waitForOpened(url);
 
 it("a target=_blank https link goes to xdg-open as one argument and the page stays put", async () => {
   const url = "https://example.invalid/x?q=a b&r=$(touch /tmp/nope)";
@@ -62,7 +49,7 @@ it("a target=_blank https link goes to xdg-open as one argument and the page sta
   assert.equal(notCancelled, false, "the link script cancels the click's own action");
   const expected = new URL(url).href;
   await waitForOpened(expected);
-  assert.deepEqual(opened(), [["1", expected]]);
+  assert.deepEqual(opener.calls(), [{ count: 1, url: expected }]);
   assert.equal(await app.session.url(), "corvane://localhost/");
   assert.equal(await app.session.execute("return document.location.href;"), "corvane://localhost/");
   assert.equal((await findWindows(desktop.xvfb.display, APP_TITLE)).length, 1, "no second window");
@@ -97,9 +84,14 @@ it("hands over mailto and tel links, Ctrl- and Shift-clicked links, links under 
   } finally {
     await app.session.execute("document.getElementById('cv-e2e-base')?.remove();");
   }
+  // A refused click leaves no trace to wait for. The host hands clicks over in order, so
+  // once a link clicked after all of them has reached the opener, a wrong launch would have.
+  await clickLink({ href: "https://example.invalid/marker", target: "_blank" });
+  await waitForOpened("https://example.invalid/marker");
   const expected = [
     "https://example.invalid/base",
     "https://example.invalid/ctrl",
+    "https://example.invalid/marker",
     "https://example.invalid/upper",
     "mailto:someone@example.invalid",
     "tel:+6221555",
@@ -107,9 +99,7 @@ it("hands over mailto and tel links, Ctrl- and Shift-clicked links, links under 
   for (const u of expected) {
     await waitForOpened(u);
   }
-  // The refused ones were clicked first; give a late launch a moment to show up anyway.
-  await sleep(500);
-  const urls = opened().slice(before).map(([, u]) => u).sort();
+  const urls = opened().slice(before).sort();
   assert.deepEqual(urls, expected);
   assert.match(await app.session.url(), /^corvane:\/\/localhost\/(#section)?$/);
 });
@@ -122,5 +112,5 @@ it("open_url from the page follows the opener's scope", async () => {
   await waitForOpened("https://example.invalid/direct");
   const refused = await app.session.invoke("plugin:opener|open_url", { url: "file:///etc/passwd" });
   assert.equal(refused.ok, false, "a file: address is outside the scope");
-  assert.ok(!opened().some(([, u]) => u.startsWith("file:")), "and never reached xdg-open");
+  assert.ok(!opened().some((u) => u.startsWith("file:")), "and never reached xdg-open");
 });

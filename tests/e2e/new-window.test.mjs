@@ -4,24 +4,20 @@
 // keeps running. A stand-in xdg-open first on PATH records each address it is given.
 import { it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
 import { startDesktop, APP_TITLE } from "./app-session.mjs";
 import { findWindows, waitForWindow, windowInfo } from "./x11.mjs";
-import { run, waitFor, sleep, isAlive } from "./process-utils.mjs";
+import { run, isAlive } from "./process-utils.mjs";
+import { installOpenerStandIn } from "./opener-stand-in.mjs";
 
 let desktop;
 let app;
 let windowId;
-let openedLog;
+let opener;
 
 before(async () => {
   desktop = await startDesktop({ label: "new-window" });
   const home = desktop.newHome("new-window");
-  openedLog = join(home.root, "xdg-open.log");
-  writeFileSync(join(home.bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${openedLog}"\nexit 0\n`, {
-    mode: 0o755,
-  });
+  opener = installOpenerStandIn(home);
   app = await desktop.launchUnderDriver(home);
   windowId = await waitForWindow(desktop.xvfb.display, APP_TITLE);
 });
@@ -29,7 +25,20 @@ after(async () => {
   await desktop?.stop();
 });
 
-const opened = () => (existsSync(openedLog) ? readFileSync(openedLog, "utf8").split("\n").filter(Boolean) : []);
+const opened = () => opener.opened();
+
+// A refused request leaves no trace to wait for. An address that does open, clicked after
+// it, is the sign: the host handles the clicks in order, so once the marker has reached the
+// opener a wrong launch from before it would have too.
+let markers = 0;
+async function openedUpToMarker(before) {
+  const marker = `https://example.invalid/marker-${++markers}`;
+  await clickCovering({ kind: "open", url: marker, target: "_blank" });
+  await opener.waitForOpened(marker);
+  const since = opened().slice(before);
+  assert.equal(since.at(-1), marker);
+  return since.slice(0, -1);
+}
 
 // Covers the whole page with one element that does `action` when clicked, then clicks the
 // middle of the window with the X server's pointer: a click WebKit counts as the user's.
@@ -85,12 +94,10 @@ for (const c of CASES) {
     await clickCovering(c);
     if (c.opens) {
       const expected = new URL(c.url).href;
-      await waitFor(() => opened().length > before, { timeoutMs: 60_000, what: `xdg-open ${expected}` });
+      await opener.waitForOpened(expected);
       assert.deepEqual(opened().slice(before), [expected]);
     } else {
-      // Nothing to wait for: give a wrong launch a moment to show up.
-      await sleep(700);
-      assert.deepEqual(opened().slice(before), []);
+      assert.deepEqual(await openedUpToMarker(before), []);
     }
     await assertStillHome();
   });
@@ -100,7 +107,6 @@ it("window.open without a click opens nothing", async () => {
   const before = opened().length;
   const result = await app.session.execute("return window.open('https://example.invalid/no-gesture', '_blank');");
   assert.equal(result, null, "no window object is handed to the page");
-  await sleep(700);
-  assert.deepEqual(opened().slice(before), []);
+  assert.deepEqual(await openedUpToMarker(before), []);
   await assertStillHome();
 });

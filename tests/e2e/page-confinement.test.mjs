@@ -4,7 +4,7 @@ import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startDesktop, APP_TITLE } from "./app-session.mjs";
 import { waitForWindow, windowInfo } from "./x11.mjs";
-import { run, waitFor, sleep } from "./process-utils.mjs";
+import { run, waitFor } from "./process-utils.mjs";
 
 let desktop;
 let app;
@@ -21,12 +21,29 @@ after(async () => {
 
 const xenv = () => ({ ...process.env, DISPLAY: desktop.xvfb.display });
 
+// A round trip through the host, sent after what came before it in the page: the host
+// answers its messages from the page in order, so by the answer it has dealt with the
+// earlier ones (a navigation's policy question, a context menu's request).
+async function hostCaughtUp() {
+  const r = await app.session.invoke("plugin:window|is_maximized");
+  assert.equal(r.ok, true, JSON.stringify(r));
+}
+
 describe("navigation away from the app", () => {
   for (const url of ["about:blank", "about:blank#x", "data:text/html,<p>x</p>", "file:///etc/hostname", "https://example.invalid/"]) {
     it(`to ${url} is refused`, async () => {
-      await app.session.execute("location.assign(arguments[0]);", [url]);
-      // A refused navigation leaves no trace to wait for: give an allowed one time to commit.
-      await sleep(1_000);
+      // A refused navigation leaves no trace to wait for. An allowed one would have begun by
+      // the time the host has answered a message sent after it, and beginning to leave the
+      // page runs its beforeunload listeners first.
+      await app.session.execute(
+        `window.__leaving = false;
+         addEventListener("beforeunload", () => { window.__leaving = true; }, { once: true });
+         location.assign(arguments[0]);`,
+        [url],
+      );
+      await app.session.executeAsync("const done = arguments[0]; setTimeout(() => requestAnimationFrame(() => done()), 0);");
+      await hostCaughtUp();
+      assert.equal(await app.session.execute("return window.__leaving;"), false, "the page did not begin to leave");
       assert.equal(await app.session.execute("return location.href;"), "corvane://localhost/");
       assert.equal(await app.session.execute("return typeof window.__CORVANE_HOST__;"), "object");
     });
@@ -48,6 +65,8 @@ describe("context menu", () => {
        el.innerHTML = arguments[0];
        el.style.cssText = "position:fixed;inset:0;z-index:2147483647;display:flex;";
        el.firstElementChild.style.cssText = "flex:1;";
+       window.__contextMenus = 0;
+       el.addEventListener("contextmenu", () => window.__contextMenus++);
        document.body.appendChild(el);`,
       [html],
     );
@@ -74,7 +93,10 @@ describe("context menu", () => {
   it("shows nothing over the page itself, where only back, forward, reload and inspect were offered", async () => {
     const before = await topWindows();
     await rightClickOver("<div></div>");
-    await sleep(1_000);
+    // Nothing to wait for when no menu comes: the page has had the click, and the host has
+    // dealt with a message sent after it, so a menu would have been shown by now.
+    await waitFor(() => app.session.execute("return window.__contextMenus === 1;"), { timeoutMs: 60_000, what: "the page to have the click" });
+    await hostCaughtUp();
     assert.deepEqual(await topWindows(), before, "no menu window appeared");
     await run("xdotool", ["key", "Escape"], { env: xenv() });
   });

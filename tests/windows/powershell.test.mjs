@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { invoke, scratchFolder, sleep, standinExe, winPath } from "./wine-check.mjs";
+import { beatsBesideControl, invoke, scratchFolder, standinExe, winPath } from "./wine-check.mjs";
 
 const failed = { ok: false, error: "Perintah desktop gagal." };
 const marker = "cv-script-done";
@@ -115,9 +115,7 @@ test("a PowerShell error is the answer, and a hang ends at the time limit with i
   });
   assert.deepEqual(await invoke("list_windows", {}, { env: hang.env }), failed);
   assert.ok(existsSync(beat), "the stand-in ran");
-  const before = readFileSync(beat).length;
-  await sleep(600);
-  assert.equal(readFileSync(beat).length, before, "PowerShell or its child outlived the limit");
+  assert.equal(await beatsBesideControl(beat, dir.posix), false, "PowerShell or its child outlived the limit");
 });
 
 test("a program a runner starts gets only the handles the runner hands it", async (t) => {

@@ -2,9 +2,9 @@
 // folder, the output cap, and the time limit ending the whole process tree.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
-import { invoke, scratchFolder, sleep, standinExe, winPath } from "./wine-check.mjs";
+import { beatsBesideControl, invoke, scratchFolder, standinExe, winPath } from "./wine-check.mjs";
 
 const shell = async (args) => {
   const reply = await invoke("shell_run", args);
@@ -51,11 +51,7 @@ test("output beyond 65,536 bytes per pipe is dropped and marked", async () => {
 
 // The heartbeat file grows while the stand-in lives; a tree left running would keep
 // growing it after the answer.
-async function stillBeating(file) {
-  const before = existsSync(file) ? readFileSync(file).length : 0;
-  await sleep(600);
-  return (existsSync(file) ? readFileSync(file).length : 0) !== before;
-}
+const stillBeating = (file) => beatsBesideControl(file, path.dirname(file));
 
 test("the time limit ends cmd.exe and what it started", async (t) => {
   const dir = scratchFolder(t);

@@ -2,7 +2,7 @@
 // running Wine server come from scripts/windows-stage.sh; CORVANE_CHECK_EXE names the
 // executable, CORVANE_STANDIN_EXE the stand-in program.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -53,4 +53,26 @@ export function scratchFolder(t) {
   const posix = mkdtempSync(path.join(tmpdir(), "cv-wine-"));
   t.after(() => rmSync(posix, { recursive: true, force: true }));
   return { posix, win: winPath(posix) };
+}
+
+// Whether a heartbeat file (the stand-in appends a byte every 50 ms) grows while a control
+// heartbeat, the same stand-in started now on the same machine, beats three times. A process
+// left running would beat beside the control however slow the machine is; a fixed wait
+// instead let a slow machine miss its beats and pass.
+export async function beatsBesideControl(file, folder) {
+  const size = (f) => (existsSync(f) ? readFileSync(f).length : 0);
+  const control = path.join(folder, "control-beat");
+  const before = size(file);
+  const child = spawn("wine", [standinExe, "heartbeat", winPath(control)], {
+    env: { ...process.env, LANG: "C.UTF-8", LC_ALL: "C.UTF-8" },
+    stdio: "ignore",
+  });
+  try {
+    for (const deadline = Date.now() + 120_000; size(control) < 3; await sleep(20)) {
+      if (Date.now() > deadline) throw new Error("the control heartbeat did not beat within two minutes");
+    }
+  } finally {
+    child.kill("SIGKILL");
+  }
+  return size(file) !== before;
 }

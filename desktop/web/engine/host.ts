@@ -19,7 +19,7 @@ export interface HostBridge {
 }
 
 declare global {
-  // eslint-disable-next-line no-var
+  // A global declared with `var` is what makes it a property of globalThis.
   var __CORVANE_HOST__: HostBridge | undefined;
 }
 

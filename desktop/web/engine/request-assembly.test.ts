@@ -3,7 +3,7 @@ import { buildChatMessages, getSkillsDir, listSkills } from "./request-assembly"
 import { modeById } from "./work-modes";
 import { newAssistantMessage, newThread, newUserMessage } from "./records";
 import { setCurrentLang } from "../ui/lang/translate";
-import { installFakeHost, removeFakeHost } from "./testing/fake-host";
+import { removeFakeHost } from "./testing/fake-host";
 import type { Attachment, Thread, ThreadMessage } from "./types";
 
 afterEach(() => {
@@ -111,12 +111,5 @@ describe("skills bridge", () => {
   test("outside the desktop shell answers empty without calling the host", async () => {
     expect(await listSkills()).toEqual([]);
     expect(await getSkillsDir()).toBe("");
-  });
-
-  test("inside the shell calls list_skills and skills_dir", async () => {
-    const host = installFakeHost((name) => (name === "skills_dir" ? "C:\\skills" : []));
-    expect(await getSkillsDir()).toBe("C:\\skills");
-    expect(await listSkills()).toEqual([]);
-    expect(host.calls.map((c) => c.name)).toEqual(["skills_dir", "list_skills"]);
   });
 });

@@ -1,4 +1,4 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { startFakeService, type FakeService } from "../../../tests/fake-service/index.js";
 import { ApiError, apiErrorFromResponse, describeError, formatAmount } from "./api-error";
 import { isSessionDue, ServiceClient } from "./service-client";
@@ -91,13 +91,17 @@ describe("token refresh", () => {
 
   test("an abort ends the wait on a refresh, but the refresh still installs its session", async () => {
     const { client, sessions } = clientFor({ expiresAt: 0 });
-    service.control.holdRefresh(1, 300);
+    // Held until the service has refused one request: nothing else here is refused, so the
+    // refresh waits for the release below however long the steps before it take.
+    service.control.holdRefresh(1, 60_000);
     const controller = new AbortController();
     const chat = client.complete(chatThread(), "ask", "corvane-large", { signal: controller.signal });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await vi.waitFor(() => expect(service.control.counts().refresh).toBe(1), { timeout: 30_000 });
     controller.abort();
     await expect(chat).rejects.toMatchObject({ name: "AbortError" });
     expect(sessions).toHaveLength(0);
+    const refused = await fetch(service.url + "/api/desktop/me", { headers: { Authorization: "Bearer not-a-token" } });
+    expect(refused.status).toBe(401);
     await client.refreshing;
     expect(sessions).toHaveLength(1);
     expect(requests("/v1/chat/completions")).toHaveLength(0);
@@ -240,7 +244,9 @@ describe("chat calls", () => {
     service.control.enqueue("chat", { stall: true });
     const controller = new AbortController();
     const chat = client.complete(chatThread(), "ask", "m", { signal: controller.signal });
-    setTimeout(() => controller.abort(), 30);
+    // Aborted once the service holds the request: the wait for the answer is what ends.
+    await vi.waitFor(() => expect(requests("/v1/chat/completions")).toHaveLength(1), { timeout: 30_000 });
+    controller.abort();
     await expect(chat).rejects.toMatchObject({ name: "AbortError" });
   });
 });

@@ -362,8 +362,7 @@ export function useAppController(): AppController {
         }
       }
     })();
-    // Boot runs once; later renders never start it again.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // Boot runs once; later renders never start it again, so its dependencies stay empty.
   }, []);
 
   const completeSignIn = async (next: DeviceSession, server: string) => {

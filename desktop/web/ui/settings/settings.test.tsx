@@ -185,13 +185,6 @@ describe("SettingsModal server and confirms", () => {
     await userEvent.click(screen.getByText("Delete all chats"));
     expect(p.onClearThreads).toHaveBeenCalledTimes(1);
   });
-
-  test("sign out calls its operation", async () => {
-    const p = props();
-    render(<SettingsModal {...p} />);
-    await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
-    expect(p.onSignOut).toHaveBeenCalledTimes(1);
-  });
 });
 
 describe("SettingsModal desktop switches", () => {

@@ -91,7 +91,6 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
       clearInterval(interval);
     };
     // `t` only words the connection text; a language switch must not restart polling.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [phase, code]);
 
   const start = async () => {
