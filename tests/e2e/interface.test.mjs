@@ -281,6 +281,9 @@ describe("sign-in and the main screen", () => {
          };
          const unsaved = () => (localStorage.getItem("cv.threads.v1") ?? "").includes("Alpha plan");
          (async () => {
+           // A save timer the page set before the hold (at its start) may still be due; one
+           // due later fires after it, so past this wait only the quit can write the list.
+           await tick(600);
            document.querySelector(".thread-item .thread-delete").click();
            (await until(".dialog-actions .btn.danger")).click();
            await until(".thread-item", () => document.querySelectorAll(".thread-item").length === 1);
