@@ -6,7 +6,7 @@ import { it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startDesktop, APP_TITLE } from "./app-session.mjs";
 import { findWindows, waitForWindow, windowInfo } from "./x11.mjs";
-import { run, isAlive } from "./process-utils.mjs";
+import { run, waitFor, isAlive } from "./process-utils.mjs";
 import { installOpenerStandIn } from "./opener-stand-in.mjs";
 
 let desktop;
@@ -50,6 +50,8 @@ async function clickCovering(action) {
      el.id = "cv-e2e-cover";
      el.textContent = "click";
      el.style.cssText = "position:fixed;inset:0;width:100vw;height:100vh;z-index:2147483647;display:block;";
+     window.__cvCoverClicked = false;
+     el.addEventListener("click", () => { window.__cvCoverClicked = true; });
      if (action.kind === "link") {
        el.setAttribute("href", action.url);
        el.setAttribute("target", action.target);
@@ -66,6 +68,12 @@ async function clickCovering(action) {
     env: { ...process.env, DISPLAY: desktop.xvfb.display },
   });
   assert.equal(r.code, 0, r.stderr);
+  // xdotool returns once the X server has the click, before WebKit has handled it: the next
+  // cover must not replace this one first, or the click would land on the next one instead.
+  await waitFor(() => app.session.execute("return window.__cvCoverClicked === true;"), {
+    timeoutMs: 60_000,
+    what: "the page to see the click",
+  });
 }
 
 async function assertStillHome() {
