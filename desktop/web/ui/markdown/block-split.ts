@@ -180,9 +180,20 @@ export interface BlockSplit {
   plain: string;
   /** True when the text must be rendered whole. */
   whole: boolean;
+  /** True when complete lines are left to split (the call's window budget ran out). */
+  unsplit: boolean;
 }
 
 export class BlockSplitter {
+  /** Blocks starting at or past `cap` are plain text. */
+  private readonly cap: number;
+  /** True when the last update stopped with complete lines left to split. */
+  private unsplit = false;
+
+  constructor(plainAt = markdownCap) {
+    this.cap = Math.min(markdownCap, plainAt);
+  }
+
   private source = "";
   private done: string[] = [];
   private tailStart = 0;
@@ -193,17 +204,20 @@ export class BlockSplitter {
   /** The table the tail starts with: its rows are checked line by line, each once, rather than parsed again per chunk. */
   private table: { start: number; standIn: TableStandIn | null; rows: number; rowsEnd: number; ended: boolean } | null = null;
 
-  update(content: string): BlockSplit {
-    if (content !== this.source) this.advance(content);
+  /** Splits the text `content` adds, at most `windows` windows of it (the rest at the next call). */
+  update(content: string, windows = Infinity): BlockSplit {
+    if (content !== this.source || this.unsplit) this.unsplit = this.advance(content, windows);
+    const unsplit = this.unsplit;
     const whole = this.mayNeedWhole && content.length <= wholeCap;
     if (this.plainFrom !== null) {
-      return { done: this.done, tail: "", tailHasBlock: false, plain: content.slice(this.plainFrom), whole };
+      return { done: this.done, tail: "", tailHasBlock: false, plain: content.slice(this.plainFrom), whole, unsplit: false };
     }
     const tail = content.slice(this.tailStart);
-    return { done: this.done, tail, tailHasBlock: notBlank.test(tail), plain: "", whole };
+    return { done: this.done, tail, tailHasBlock: notBlank.test(tail), plain: "", whole, unsplit };
   }
 
-  private advance(content: string): void {
+  /** True when it stopped with complete lines left to split. */
+  private advance(content: string, windows: number): boolean {
     if (!continues(content, this.source)) {
       // Not a continuation (a regenerated or replaced answer): start over.
       this.source = "";
@@ -221,13 +235,14 @@ export class BlockSplitter {
     if (added >= 0) this.completeEnd = this.source.length + added + 1;
     this.source = content;
     const completeEnd = this.completeEnd;
-    while (this.plainFrom === null && completeEnd > this.tailStart) {
+    for (let used = 0; this.plainFrom === null && completeEnd > this.tailStart; used += 1) {
+      if (used === windows) return true;
       let windowEnd = completeEnd;
       if (windowEnd - this.tailStart > blockCap) windowEnd = content.lastIndexOf("\n", this.tailStart + blockCap - 1) + 1;
       if (windowEnd <= this.tailStart) {
         // One complete line longer than a block may be.
         this.plainFrom = this.tailStart;
-        return;
+        return false;
       }
       const window = content.slice(this.tailStart, windowEnd);
       const deep = firstTooDeepLine(window);
@@ -236,7 +251,7 @@ export class BlockSplitter {
         const starts = blockStarts(window.slice(0, deep.start) + deep.cutLine + "\n");
         this.finish(window, starts);
         this.plainFrom ??= this.tailStart;
-        return;
+        return false;
       }
       // A table's rows end at the first line that is not one; only the text from there is parsed.
       const rowsEnd = this.tableRowsEnd(content, windowEnd) - this.tailStart;
@@ -244,18 +259,19 @@ export class BlockSplitter {
       if (table && (table.standIn!.columns > tableColumnCap || table.rows * table.standIn!.columns > tableCellCap)) {
         // A table of too many cells or columns: plain text from it on, as a block too large.
         this.plainFrom = this.tailStart;
-        return;
+        return false;
       }
       const starts =
         rowsEnd < 0 ? blockStarts(window) : [0, ...(rowsEnd < window.length ? blockStarts(window.slice(rowsEnd)).map((start) => start + rowsEnd) : [])];
       if (starts.length < 2) {
         // A full window that is still one block: too large to render as Markdown.
         if (windowEnd < completeEnd) this.plainFrom = this.tailStart;
-        return;
+        return false;
       }
       this.finish(window, starts);
-      if (windowEnd === completeEnd) return;
+      if (windowEnd === completeEnd) return false;
     }
+    return false;
   }
 
   /**
@@ -288,13 +304,13 @@ export class BlockSplitter {
     const base = this.tailStart;
     // Appended in place: a chunk costs the blocks it finishes, not all the finished ones.
     for (let i = 0; i < starts.length - 1; i += 1) {
-      if (base + starts[i] >= markdownCap) {
+      if (base + starts[i] >= this.cap) {
         this.plainFrom = base + starts[i];
         return;
       }
       this.done.push(window.slice(starts[i], starts[i + 1]));
     }
     this.tailStart = base + starts[starts.length - 1];
-    if (this.tailStart >= markdownCap) this.plainFrom = this.tailStart;
+    if (this.tailStart >= this.cap) this.plainFrom = this.tailStart;
   }
 }
