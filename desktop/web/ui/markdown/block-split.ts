@@ -189,6 +189,8 @@ export class BlockSplitter {
   private readonly cap: number;
   /** True when the last update stopped with complete lines left to split. */
   private unsplit = false;
+  /** Windows parsed so far (a formatting step that parsed one does nothing more). */
+  splits = 0;
 
   constructor(plainAt = markdownCap) {
     this.cap = Math.min(markdownCap, plainAt);
@@ -245,6 +247,7 @@ export class BlockSplitter {
         return false;
       }
       const window = content.slice(this.tailStart, windowEnd);
+      this.splits += 1;
       const deep = firstTooDeepLine(window);
       if (deep) {
         // Plain text from the block that holds that line on; the parse sees the line cut to the limit.

@@ -1,11 +1,11 @@
 // The worker's side of formatting: for each answer a block splitter kept between steps, and
 // one step per request, so that each request is a bounded piece of work that the page can
-// time: a window of the split, or the trees of a few finished blocks, or the last block's.
+// time, and one that runs out of time names its block: a window of the split, or the tree
+// of one finished block, or the last block's.
 // The same module runs in-process where there is no worker (tests, jsdom).
 import { BlockSplitter } from "../block-split";
 import { withinMarkdownLimits } from "../markdown-limits";
 import { markdownTreeCounted } from "../markdown-tree";
-import { stepChars } from "./format-limits";
 import type { FormatReply, FormatRequest, FormattedBlock } from "./format-protocol";
 
 interface Answer {
@@ -33,21 +33,18 @@ export function createFormatter(): (request: FormatRequest) => FormatReply {
     if (!answer || answer.plainAt !== plainAt) answer = { splitter: new BlockSplitter(plainAt), plainAt, done: [], sent: 0 };
     answers.set(key, answer);
     if (answers.size > keptAnswers) answers.delete(answers.keys().next().value!);
+    const splits = answer.splitter.splits;
     const split = answer.splitter.update(content, 1);
+    // A step that parsed a window of the split makes no tree besides.
+    const splitNow = answer.splitter.splits !== splits;
     const restart = split.done !== answer.done || answer.sent === 0;
     if (split.done !== answer.done) {
       answer.done = split.done;
       answer.sent = 0;
     }
     const done: FormattedBlock[] = [];
-    if (!split.whole) {
-      for (let chars = 0; answer.sent < split.done.length && (chars < stepChars || done.length === 0); answer.sent += 1) {
-        const source = split.done[answer.sent];
-        chars += source.length;
-        done.push(formattedBlock(source));
-      }
-    }
-    const more = split.unsplit || (!split.whole && answer.sent < split.done.length);
+    if (!split.whole && !splitNow && answer.sent < split.done.length) done.push(formattedBlock(split.done[answer.sent++]));
+    const more = split.unsplit || (!split.whole && answer.sent < split.done.length) || (splitNow && (split.whole || split.plain === ""));
     const reply: FormatReply = { id, key, restart, done, more, tail: null, plainFrom: null, whole: null };
     if (more) return reply;
     if (split.whole) reply.whole = formattedBlock(content);

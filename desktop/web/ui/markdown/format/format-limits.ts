@@ -5,8 +5,5 @@
  * is plain text from the block it was on. */
 export const formatBudgetMs = 100;
 
-/** Characters of finished blocks whose trees one step makes (at least one block). */
-export const stepChars = 4 * 1024;
-
 /** Elements an answer may make; the blocks past them are plain text. */
 export const answerElementCap = 12_000;
