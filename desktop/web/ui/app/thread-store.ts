@@ -128,7 +128,23 @@ function tryWrite(key: string, text: string): boolean {
   }
 }
 
-const writeList = (threads: Thread[]) => tryWrite(threadsKey, JSON.stringify(threads));
+// Each conversation's JSON text, kept while its record lives: records are replaced when they
+// change, so a save serialises only the conversations changed since the last one.
+const jsonTexts = new WeakMap<Thread, string>();
+
+function jsonOf(thread: Thread): string {
+  let text = jsonTexts.get(thread);
+  if (text === undefined) {
+    text = JSON.stringify(thread);
+    jsonTexts.set(thread, text);
+  }
+  return text;
+}
+
+/** The JSON text of the list: the same text `JSON.stringify` makes of it. */
+const listJson = (threads: Thread[]) => "[" + threads.map(jsonOf).join(",") + "]";
+
+const writeList = (threads: Thread[]) => tryWrite(threadsKey, listJson(threads));
 
 /** Most recently used first: by `updatedAt`, then `createdAt`. */
 const byRecentUse = (a: Thread, b: Thread) => b.updatedAt - a.updatedAt || b.createdAt - a.createdAt;
@@ -141,7 +157,7 @@ function mostRecentlyUsed(threads: Thread[]): Thread[] {
 }
 
 function withoutAttachmentImages(threads: Thread[]): Thread[] {
-  return threads.map((thread) => ({
+  return threads.map((thread) => (!thread.messages.some((m) => m.attachments?.some((a) => a.kind === "image")) ? thread : {
     ...thread,
     messages: thread.messages.map((message) =>
       message.attachments
@@ -159,6 +175,7 @@ function hasStepImages(thread: Thread): boolean {
 }
 
 function withoutStepImages(thread: Thread): Thread {
+  if (!hasStepImages(thread)) return thread;
   return {
     ...thread,
     messages: thread.messages.map((m) =>
@@ -173,7 +190,7 @@ function withoutStepImages(thread: Thread): Thread {
  * that fits is replaced by the writes that follow it. */
 function tooLargeAlone(reduced: Thread[]): Set<string> {
   const alone = reduced
-    .map((thread) => ({ id: thread.id, text: JSON.stringify([withoutStepImages(thread)]) }))
+    .map((thread) => ({ id: thread.id, text: listJson([withoutStepImages(thread)]) }))
     .sort((a, b) => b.text.length - a.text.length);
   const unsaved = new Set<string>();
   for (const { id, text } of alone) {

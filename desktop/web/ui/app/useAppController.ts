@@ -156,20 +156,31 @@ export function useAppController(): AppController {
     }
   }, [initial]);
 
+  // While an answer streams the list is not written: every write serialises it whole, and
+  // a long answer would be written again and again as it grows. It is written once the answer
+  // ends (the quit handshake writes it at once).
+  const unsavedRef = useRef(false);
+  const firstListRef = useRef(threads);
   useEffect(() => {
+    if (threads !== firstListRef.current) unsavedRef.current = true;
+    firstListRef.current = threads;
     clearTimeout(saveTimerRef.current);
+    saveTimerRef.current = undefined;
+    if (streaming) return;
     saveTimerRef.current = setTimeout(() => {
       saveTimerRef.current = undefined;
+      unsavedRef.current = false;
       runSave(threadsRef.current);
     }, threadSaveDelay);
     return () => clearTimeout(saveTimerRef.current);
-  }, [threads, runSave]);
+  }, [threads, streaming, runSave]);
 
   /** Writes a pending save now (before the app ends). */
   const flushSaves = useCallback(() => {
-    if (saveTimerRef.current === undefined) return;
+    if (saveTimerRef.current === undefined && !unsavedRef.current) return;
     clearTimeout(saveTimerRef.current);
     saveTimerRef.current = undefined;
+    unsavedRef.current = false;
     runSave(threadsRef.current);
   }, [runSave]);
 

@@ -13,9 +13,10 @@ import { ordinaryAnswer } from "../../../bench/pathological-answers";
 
 /** A port whose reply takes `slowMs` when it carries a block holding "SLOW", else 1 ms. */
 function latePort(slowMs: number, log: { posted: number; ended: number }): PortMaker {
-  return (reply) => {
+  return (reply, ready) => {
     const format = createFormatter();
     let ended = false;
+    ready();
     return {
       post(request) {
         log.posted += 1;

@@ -5,7 +5,7 @@
 // block without a tree, for the rest of the answer's life: the point is remembered by the
 // text before it, so the same answer streamed, finished or opened again stops there too.
 import { wholeCap } from "../markdown-limits";
-import { formatBudgetMs } from "./format-limits";
+import { formatBudgetMs, startBudgetMs } from "./format-limits";
 import type { FormatReply, FormatRequest, FormattedBlock } from "./format-protocol";
 
 export interface FormatPort {
@@ -14,8 +14,9 @@ export interface FormatPort {
   end(): void;
 }
 
-/** Makes a port whose replies go to `reply`. */
-export type PortMaker = (reply: (reply: FormatReply) => void) => FormatPort;
+/** Makes a port whose replies go to `reply`; `ready` is called once it can work (at once, or
+ * when the worker has started). */
+export type PortMaker = (reply: (reply: FormatReply) => void, ready: () => void) => FormatPort;
 
 export interface Clock {
   setTimeout(run: () => void, ms: number): unknown;
@@ -81,6 +82,9 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
   const queue: number[] = [];
   const finished = new Map<string, FormattedAnswer>();
   let port: FormatPort | null = null;
+  let portReady = false;
+  /** Counts the ports made: a late word from an ended one is not heard. */
+  let portGeneration = 0;
   let inFlight: { id: number; key: number; timer: unknown } | null = null;
   let nextId = 1;
   let pumping = false;
@@ -127,6 +131,8 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
     formatStats.deadlines += 1;
     port?.end();
     port = null;
+    portReady = false;
+    portGeneration += 1;
     const entry = entries.get(key);
     if (entry) {
       // Plain from the first block the worker had not given back.
@@ -159,9 +165,20 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
       }
       entry.asked = entry.wanted;
       const id = nextId++;
-      inFlight = { id, key, timer: clock.setTimeout(onDeadline, formatBudgetMs) };
+      if (!port) {
+        const generation = ++portGeneration;
+        port = makePort(onReply, () => {
+          if (generation !== portGeneration) return;
+          portReady = true;
+          // The step waiting for the start is timed from now.
+          if (inFlight) {
+            clock.clearTimeout(inFlight.timer);
+            inFlight.timer = clock.setTimeout(onDeadline, formatBudgetMs);
+          }
+        });
+      }
+      inFlight = { id, key, timer: clock.setTimeout(onDeadline, portReady ? formatBudgetMs : startBudgetMs) };
       formatStats.requests += 1;
-      port ??= makePort(onReply);
       port.post({ id, key, content: entry.wanted, plainAt: entry.plainAt });
     }
     pumping = false;

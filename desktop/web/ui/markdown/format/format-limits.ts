@@ -5,5 +5,8 @@
  * is plain text from the block it was on. */
 export const formatBudgetMs = 100;
 
+/** The longest a worker may take to start (load and compile) before its first step is timed. */
+export const startBudgetMs = 10_000;
+
 /** Elements an answer may make; the blocks past them are plain text. */
 export const answerElementCap = 12_000;

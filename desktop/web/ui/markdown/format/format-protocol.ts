@@ -36,3 +36,6 @@ export interface FormatReply {
   /** The whole text's block, when it renders whole. */
   whole: FormattedBlock | null;
 }
+
+/** What the worker sends once, when it is ready for its first request. */
+export const readyMessage = "ready";

@@ -2,16 +2,18 @@
 // where there is none (jsdom, Node), where it answers at once.
 import { createFormatter } from "./answer-formatter";
 import { createFormatClient, type FormatClient, type FormattedAnswer, type PortMaker } from "./format-client";
+import { readyMessage } from "./format-protocol";
 
 /** Runs the worker's module on this thread, replying before `post` returns. */
-export const inProcessPort: PortMaker = (reply) => {
+export const inProcessPort: PortMaker = (reply, ready) => {
   const format = createFormatter();
+  ready();
   return { post: (request) => reply(format(request)), end: () => {} };
 };
 
-const workerPort: PortMaker = (reply) => {
+const workerPort: PortMaker = (reply, ready) => {
   const worker = new Worker(new URL("./format.worker.ts", import.meta.url), { type: "module" });
-  worker.onmessage = (event) => reply(event.data);
+  worker.onmessage = (event) => (event.data === readyMessage ? ready() : reply(event.data));
   // A worker that cannot start answers nothing: each answer then turns plain text at its
   // deadline, and the console says why.
   worker.onerror = (event) => console.error("The formatting worker failed:", event.message);

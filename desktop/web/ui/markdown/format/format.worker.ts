@@ -1,8 +1,13 @@
-// The formatting worker: Markdown is parsed here, off the page's thread.
+// The formatting worker: Markdown is parsed here, off the page's thread. It says it is ready
+// once it has formatted a small sample: the page times its steps from then on, so its own
+// start (loading, the first compilation of the parser) never counts against a step's deadline.
 import { createFormatter } from "./answer-formatter";
-import type { FormatRequest } from "./format-protocol";
+import { readyMessage, type FormatRequest } from "./format-protocol";
 
 const format = createFormatter();
+const sample = "# a\n\nSome *text* with `code`, a [link](https://a.test) and ~~more~~.\n\n- one\n- two\n\n> quote\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n```js\nx\n```\n";
+for (let id = 0, more = true; more; id++) more = format({ id, key: -1, content: sample, plainAt: Infinity }).more;
 self.onmessage = (event: MessageEvent<FormatRequest>) => {
   self.postMessage(format(event.data));
 };
+self.postMessage(readyMessage);
