@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import { createFormatter } from "./answer-formatter";
 import { createFormatClient, formatStats, type FormatClient, type PortMaker } from "./format-client";
-import { formatBudgetMs } from "./format-limits";
+import { formatBudgetMs, lenientBudgetMs } from "./format-limits";
 import type { FormatReply } from "./format-protocol";
 import { replaceFormatClient } from "./format-service";
 import { MarkdownView } from "../MarkdownView";
@@ -59,11 +59,12 @@ function settle(c: FormatClient, key: number, content: string) {
 
 describe("a formatting step past its deadline", () => {
   it("ends the worker and leaves the answer plain from the block it was on, streamed and opened again", () => {
-    client = createFormatClient(latePort(formatBudgetMs + 50, log));
+    client = createFormatClient(latePort(lenientBudgetMs + 50, log));
     const deadlines = formatStats.deadlines;
     const streamed = settle(client, 1, text);
-    expect(formatStats.deadlines).toBe(deadlines + 1);
-    expect(log.ended).toBe(1);
+    // Late, then late again when tried once more.
+    expect(formatStats.deadlines).toBe(deadlines + 2);
+    expect(log.ended).toBe(2);
     const before = streamed.done.map((block) => block.source).join("");
     expect(before).toBe("# One\n\nsome *prose*\n\n");
     expect(streamed.plainFrom).toBe(before.length);
@@ -78,7 +79,19 @@ describe("a formatting step past its deadline", () => {
     const reopened = settle(client, 2, text + "more **text**\n");
     expect(reopened.plainFrom).toBe(before.length);
     expect(reopened.done.map((block) => block.source).join("")).toBe(before);
+    expect(formatStats.deadlines).toBe(deadlines + 2);
+  });
+
+  it("is tried once more, more leniently: a step late only because the machine is busy still formats", () => {
+    client = createFormatClient(latePort(formatBudgetMs + 50, log));
+    const deadlines = formatStats.deadlines;
+    // Another text: the one above is remembered as plain from its list on.
+    const other = "Intro\n\n" + text;
+    const answer = settle(client, 1, other);
     expect(formatStats.deadlines).toBe(deadlines + 1);
+    expect(answer.plainFrom).toBeNull();
+    expect(answer.done.map((block) => block.source).join("") + answer.tail!.source).toBe(other);
+    expect(answer.done.every((block) => block.tree !== null)).toBe(true);
   });
 
   it("is not reached by a step that comes back in time, however many steps an answer takes", () => {
@@ -93,10 +106,10 @@ describe("a formatting step past its deadline", () => {
   });
 
   it("shows the blocks before it as Markdown and the rest as plain text in the view", () => {
-    replaceFormatClient(createFormatClient(latePort(formatBudgetMs * 3, log)));
+    replaceFormatClient(createFormatClient(latePort(lenientBudgetMs * 2, log)));
     const view = render(<MarkdownView content={text} paced />);
     act(() => {
-      vi.advanceTimersByTime(formatBudgetMs * 2);
+      vi.advanceTimersByTime(formatBudgetMs + lenientBudgetMs + 50);
     });
     const box = view.container.querySelector(".markdown")!;
     expect(box.querySelector("h1")?.textContent).toBe("One");

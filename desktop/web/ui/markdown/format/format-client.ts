@@ -1,11 +1,13 @@
 // The page's side of formatting. Each answer's text goes to the formatting worker one step
 // at a time, one request in flight, and the answer's formatted state is published once a
 // step finishes it. A step that does not come back within `formatBudgetMs` ends the worker
-// (a new one starts at the next request) and leaves that answer plain text from the first
-// block without a tree, for the rest of the answer's life: the point is remembered by the
-// text before it, so the same answer streamed, finished or opened again stops there too.
+// (a new one starts at the next request). A busy machine can make an ordinary step late, so
+// the answer is tried once more, its steps up to that point given `lenientBudgetMs`; late
+// again, it is plain text from the first block without a tree, for the rest of the answer's
+// life: the point is remembered by the text before it, so the same answer streamed, finished
+// or opened again stops there too.
 import { wholeCap } from "../markdown-limits";
-import { formatBudgetMs, startBudgetMs } from "./format-limits";
+import { formatBudgetMs, lenientBudgetMs, startBudgetMs } from "./format-limits";
 import type { FormatReply, FormatRequest, FormattedBlock } from "./format-protocol";
 
 export interface FormatPort {
@@ -48,6 +50,10 @@ interface Entry {
    * said so: a text that goes on from it needs no worker. */
   plainPrefix: string | null;
   listeners: Set<() => void>;
+  /** Characters of the finished blocks given back. */
+  doneChars: number;
+  /** After a late step: steps are lenient until the blocks given back pass this offset. */
+  lenientUntil: number;
 }
 
 /** Counters the tests and the benchmarks read. */
@@ -85,7 +91,7 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
   let portReady = false;
   /** Counts the ports made: a late word from an ended one is not heard. */
   let portGeneration = 0;
-  let inFlight: { id: number; key: number; timer: unknown } | null = null;
+  let inFlight: { id: number; key: number; budget: number; timer: unknown } | null = null;
   let nextId = 1;
   let pumping = false;
 
@@ -111,8 +117,12 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
     inFlight = null;
     const entry = entries.get(reply.key);
     if (entry) {
-      if (reply.restart) entry.done = [];
+      if (reply.restart) {
+        entry.done = [];
+        entry.doneChars = 0;
+      }
       entry.done.push(...reply.done);
+      for (const block of reply.done) entry.doneChars += block.source.length;
       const asked = entry.asked!;
       entry.asked = null;
       if (reply.more) queue.unshift(entry.key);
@@ -134,9 +144,14 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
     portReady = false;
     portGeneration += 1;
     const entry = entries.get(key);
-    if (entry) {
+    if (entry && entry.doneChars > entry.lenientUntil) {
+      // Once more, from the start (the new worker has no split of it), leniently up to here.
+      entry.lenientUntil = entry.doneChars;
+      entry.asked = null;
+      queue.unshift(key);
+    } else if (entry) {
       // Plain from the first block the worker had not given back.
-      const at = entry.done.reduce((sum, block) => sum + block.source.length, 0);
+      const at = entry.doneChars;
       const text = entry.asked!;
       entry.asked = null;
       entry.plainAt = at;
@@ -173,11 +188,12 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
           // The step waiting for the start is timed from now.
           if (inFlight) {
             clock.clearTimeout(inFlight.timer);
-            inFlight.timer = clock.setTimeout(onDeadline, formatBudgetMs);
+            inFlight.timer = clock.setTimeout(onDeadline, inFlight.budget);
           }
         });
       }
-      inFlight = { id, key, timer: clock.setTimeout(onDeadline, portReady ? formatBudgetMs : startBudgetMs) };
+      const budget = entry.doneChars <= entry.lenientUntil ? lenientBudgetMs : formatBudgetMs;
+      inFlight = { id, key, budget, timer: clock.setTimeout(onDeadline, portReady ? budget : startBudgetMs) };
       formatStats.requests += 1;
       port.post({ id, key, content: entry.wanted, plainAt: entry.plainAt });
     }
@@ -188,7 +204,7 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
     format(key, content) {
       let entry = entries.get(key);
       if (!entry) {
-        entry = { key, wanted: content, asked: null, done: [], snapshot: null, plainAt: knownPlainAt(content), plainPrefix: null, listeners: new Set() };
+        entry = { key, wanted: content, asked: null, done: [], snapshot: null, plainAt: knownPlainAt(content), plainPrefix: null, listeners: new Set(), doneChars: 0, lenientUntil: -1 };
         entries.set(key, entry);
         const known = finished.get(content);
         if (known && entry.plainAt === Infinity) {
@@ -201,6 +217,7 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
         // split starts over by itself).
         entry.plainAt = knownPlainAt(content);
         entry.plainPrefix = null;
+        entry.lenientUntil = -1;
       }
       entry.wanted = content;
       if (entry.asked === null && !queue.includes(key)) queue.push(key);

@@ -5,6 +5,9 @@
  * is plain text from the block it was on. */
 export const formatBudgetMs = 100;
 
+/** The budget of an answer's steps tried again after one was late (a busy machine). */
+export const lenientBudgetMs = 5 * formatBudgetMs;
+
 /** The longest a worker may take to start (load and compile) before its first step is timed. */
 export const startBudgetMs = 10_000;
 
