@@ -141,6 +141,82 @@ function jsonOf(thread: Thread): string {
   return text;
 }
 
+/** Strings longer than this are turned into JSON a slice at a time, each slice a task of its own. */
+export const jsonSliceChars = 256 * 1024;
+
+/** Serialises the conversations not yet kept as JSON text, about `jsonSliceChars` of text per
+ * task (`run` gives the next part a task of its own), then calls `done` (in the same task when
+ * all of it fits one); returns how to cancel. A long answer's text is escaped in slices, so no
+ * task holds the page for long; the text is what `JSON.stringify` makes, but for a surrogate
+ * pair cut between slices, which is escaped (and reads the same). */
+export function prepareThreadsJson(threads: Thread[], run: (step: () => void) => void, done: () => void): () => void {
+  let cancelled = false;
+  let budget = jsonSliceChars;
+  const pending = threads.filter((thread) => !jsonTexts.has(thread));
+  const nonce = Math.random().toString(36).slice(2);
+  const mark = (index: number) => `\u0000long:${nonce}:${index}\u0000`;
+  /** Each call does one part: a conversation's skeleton or one slice of a long text. */
+  const parts: (() => number)[] = [];
+  for (const thread of pending) {
+    const long: string[] = [];
+    const pieces: string[] = [];
+    let skeleton = "";
+    let from = 0;
+    parts.push(() => {
+      skeleton = JSON.stringify(thread, (_key, value: unknown) => {
+        if (typeof value !== "string" || value.length <= jsonSliceChars) return value;
+        long.push(value);
+        const index = long.length - 1;
+        // Each long text's slices are parts of their own, run after this one.
+        const slices: (() => number)[] = [];
+        for (let at = 0; at < value.length; ) {
+          let end = Math.min(value.length, at + jsonSliceChars);
+          const last = value.charCodeAt(end - 1);
+          if (end < value.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+          const start = at;
+          slices.push(() => {
+            if (start === 0) {
+              const token = JSON.stringify(mark(index));
+              const where = skeleton.indexOf(token, from);
+              pieces.push(skeleton.slice(from, where), '"');
+              from = where + token.length;
+            }
+            pieces.push(JSON.stringify(value.slice(start, end)).slice(1, -1));
+            if (end === value.length) pieces.push('"');
+            return end - start;
+          });
+          at = end;
+        }
+        queued.push(...slices);
+        return mark(index);
+      });
+      return skeleton.length;
+    });
+    const queued: (() => number)[] = [];
+    parts.push(() => {
+      parts.unshift(...queued, () => {
+        pieces.push(skeleton.slice(from));
+        jsonTexts.set(thread, pieces.join(""));
+        return 0;
+      });
+      return 0;
+    });
+  }
+  const step = () => {
+    if (cancelled) return;
+    budget = jsonSliceChars;
+    while (parts.length > 0) {
+      if (budget <= 0) return run(step);
+      budget -= parts.shift()!();
+    }
+    done();
+  };
+  step();
+  return () => {
+    cancelled = true;
+  };
+}
+
 /** The JSON text of the list: the same text `JSON.stringify` makes of it. */
 const listJson = (threads: Thread[]) => "[" + threads.map(jsonOf).join(",") + "]";
 

@@ -36,6 +36,7 @@ import type {
 import {
   readStoredThreads,
   removeStoredThreads,
+  prepareThreadsJson,
   saveThreads,
   threadSaveDelay,
   threadTitle,
@@ -167,12 +168,26 @@ export function useAppController(): AppController {
     clearTimeout(saveTimerRef.current);
     saveTimerRef.current = undefined;
     if (streaming) return;
+    // The conversations changed since the last save are serialised first, a slice per task.
+    let cancelPrepare = () => {};
     saveTimerRef.current = setTimeout(() => {
-      saveTimerRef.current = undefined;
-      unsavedRef.current = false;
-      runSave(threadsRef.current);
+      const list = threadsRef.current;
+      cancelPrepare = prepareThreadsJson(
+        list,
+        (step) => {
+          saveTimerRef.current = setTimeout(step, 0);
+        },
+        () => {
+          saveTimerRef.current = undefined;
+          unsavedRef.current = false;
+          runSave(list);
+        },
+      );
     }, threadSaveDelay);
-    return () => clearTimeout(saveTimerRef.current);
+    return () => {
+      clearTimeout(saveTimerRef.current);
+      cancelPrepare();
+    };
   }, [threads, streaming, runSave]);
 
   /** Writes a pending save now (before the app ends). */

@@ -206,8 +206,9 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
       if (!entry) {
         entry = { key, wanted: content, asked: null, done: [], snapshot: null, plainAt: knownPlainAt(content), plainPrefix: null, listeners: new Set(), doneChars: 0, lenientUntil: -1 };
         entries.set(key, entry);
+        // Made under the same remembered plain point, if any: it stands for this text.
         const known = finished.get(content);
-        if (known && entry.plainAt === Infinity) {
+        if (known) {
           entry.snapshot = known;
           return;
         }
