@@ -85,8 +85,8 @@ describe("a formatting step past its deadline", () => {
   it("is tried once more, more leniently: a step late only because the machine is busy still formats", () => {
     client = createFormatClient(latePort(formatBudgetMs + 50, log));
     const deadlines = formatStats.deadlines;
-    // Another text: the one above is remembered as plain from its list on.
-    const other = "Intro\n\n" + text;
+    // The text above is remembered as plain from its list on; this one only shares its start.
+    const other = text.replace("- a list", "- another list");
     const answer = settle(client, 1, other);
     expect(formatStats.deadlines).toBe(deadlines + 1);
     expect(answer.plainFrom).toBeNull();

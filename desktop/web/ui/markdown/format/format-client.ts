@@ -59,13 +59,15 @@ interface Entry {
 /** Counters the tests and the benchmarks read. */
 export const formatStats = { requests: 0, deadlines: 0, plainBlocks: [] as string[] };
 
-/** Texts that ran out of time, each up to its plain point; a few, bounded. */
-const timedOut: string[] = [];
+/** Texts that ran out of time: each up to its plain point and a little past it (the block
+ * that was late, or its start), so that only the same text shares the decision; a few, bounded. */
+const timedOut: { text: string; at: number }[] = [];
 const timedOutKept = 32;
+/** Characters past the plain point that a text must share to be plain there too. */
+const lateBlockChars = 1024;
 
 function knownPlainAt(content: string): number {
-  if (timedOut.length === 0) return Infinity;
-  for (const prefix of timedOut) if (content.startsWith(prefix)) return prefix.length;
+  for (const { text, at } of timedOut) if (content.startsWith(text)) return at;
   return Infinity;
 }
 
@@ -157,7 +159,7 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
       entry.plainAt = at;
       entry.plainPrefix = text.slice(0, at);
       formatStats.plainBlocks.push(text.slice(at, at + 200));
-      timedOut.unshift(entry.plainPrefix);
+      timedOut.unshift({ text: text.slice(0, at + lateBlockChars), at });
       if (timedOut.length > timedOutKept) timedOut.pop();
       publish(entry, plainSnapshot(entry, at));
     }
