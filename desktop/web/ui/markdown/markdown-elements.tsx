@@ -5,7 +5,7 @@
 import type { Components, ExtraProps } from "react-markdown";
 import { toJsxRuntime } from "hast-util-to-jsx-runtime";
 import { Fragment, jsx, jsxs } from "react/jsx-runtime";
-import type { ComponentPropsWithoutRef, ReactElement } from "react";
+import { memo, type ComponentPropsWithoutRef, type ReactElement } from "react";
 import type { Root as HastRoot } from "hast";
 import { keepAddress, markdownTree } from "./markdown-tree";
 import { CodeBlock } from "./CodeBlock";
@@ -70,7 +70,18 @@ function Table({ node: _node, children, ...rest }: ComponentPropsWithoutRef<"tab
   );
 }
 
-export const markdownElements: Components = { pre: Pre, code: InlineCode, a: Link, img: Image, table: Table };
+/** Counters the streaming contract tests read: table rows whose elements were built. */
+export const rowStats = { rendered: 0 };
+
+// A growing table's tree is made anew at every chunk; a row whose tree is the same as before
+// keeps its elements, so a chunk builds only the rows it touched.
+const sameRow = (a: ExtraProps, b: ExtraProps) => a.node === b.node || JSON.stringify(a.node) === JSON.stringify(b.node);
+const Row = memo(function Row({ node: _node, children, ...rest }: ComponentPropsWithoutRef<"tr"> & ExtraProps) {
+  rowStats.rendered += 1;
+  return <tr {...rest}>{children}</tr>;
+}, sameRow);
+
+export const markdownElements: Components = { pre: Pre, code: InlineCode, a: Link, img: Image, table: Table, tr: Row };
 export { keepAddress };
 
 /**
