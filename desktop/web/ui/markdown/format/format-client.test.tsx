@@ -119,6 +119,30 @@ describe("a formatting step past its deadline", () => {
   });
 });
 
+describe("a deadline timer that the page itself held up", () => {
+  it("does not count against a step whose reply came meanwhile", () => {
+    const replies: (() => void)[] = [];
+    // Replies wait until the test lets them through, as a message queued behind a long task.
+    const heldPort: PortMaker = (reply, ready) => {
+      const format = createFormatter();
+      ready();
+      return { post: (request) => replies.push(() => reply(format(request))), end: () => (log.ended += 1) };
+    };
+    client = createFormatClient(heldPort);
+    const deadlines = formatStats.deadlines;
+    client.format(1, "# Title\n\nText.\n");
+    // The page is busy for 300 ms: the deadline's timer runs only after, late.
+    vi.setSystemTime(Date.now() + 300);
+    vi.advanceTimersByTime(formatBudgetMs);
+    expect(formatStats.deadlines).toBe(deadlines);
+    // The reply that came meanwhile is heard, and the steps go on.
+    for (let i = 0; i < 20 && replies.length > 0; i++) replies.shift()!();
+    expect(client.snapshot(1)?.plainFrom).toBeNull();
+    expect(formatStats.deadlines).toBe(deadlines);
+    expect(log.ended).toBe(0);
+  });
+});
+
 describe("the worker's steps", () => {
   it("are each bounded: a window of the split or a few blocks' trees, and together make the whole answer", () => {
     const format = createFormatter();

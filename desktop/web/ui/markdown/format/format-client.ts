@@ -23,7 +23,19 @@ export type PortMaker = (reply: (reply: FormatReply) => void, ready: () => void)
 export interface Clock {
   setTimeout(run: () => void, ms: number): unknown;
   clearTimeout(id: unknown): void;
+  now(): number;
 }
+
+const pageClock: Clock = {
+  setTimeout: (run, ms) => globalThis.setTimeout(run, ms),
+  clearTimeout: (id) => globalThis.clearTimeout(id as ReturnType<typeof setTimeout>),
+  now: () => Date.now(),
+};
+
+/** A deadline timer that fires this much later than it was due means the page itself was
+ * busy: the worker's reply may be waiting behind it, so the timer looks again shortly. */
+const lateTimerMs = 20;
+const lateLooks = 3;
 
 /** An answer's text as formatted. The finished blocks come first; then either the last block,
  * or plain text from `plainFrom`, or (instead of them all) the whole text as one block. */
@@ -85,7 +97,7 @@ export interface FormatClient {
  * after the streamed one, its static markup) starts formatted. */
 const finishedKept = 24;
 
-export function createFormatClient(makePort: PortMaker, clock: Clock = globalThis): FormatClient {
+export function createFormatClient(makePort: PortMaker, clock: Clock = pageClock): FormatClient {
   const entries = new Map<number, Entry>();
   const queue: number[] = [];
   const finished = new Map<string, FormattedAnswer>();
@@ -93,7 +105,23 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
   let portReady = false;
   /** Counts the ports made: a late word from an ended one is not heard. */
   let portGeneration = 0;
-  let inFlight: { id: number; key: number; budget: number; timer: unknown } | null = null;
+  let inFlight: { id: number; key: number; budget: number; timer: unknown; due: number; looks: number } | null = null;
+
+  /** Times the step in flight: `ms` from now. */
+  const arm = (ms: number) => {
+    clock.clearTimeout(inFlight!.timer);
+    inFlight!.due = clock.now() + ms;
+    inFlight!.timer = clock.setTimeout(onTimer, ms);
+  };
+
+  const onTimer = () => {
+    // Late because the page was busy: the reply may have come meanwhile; look again after it
+    // (a few times: a worker that is stuck must not be waited for as long as the page is busy).
+    if (clock.now() - inFlight!.due > lateTimerMs && inFlight!.looks < lateLooks) {
+      inFlight!.looks += 1;
+      arm(lateTimerMs);
+    } else onDeadline();
+  };
   let nextId = 1;
   let pumping = false;
 
@@ -188,14 +216,12 @@ export function createFormatClient(makePort: PortMaker, clock: Clock = globalThi
           if (generation !== portGeneration) return;
           portReady = true;
           // The step waiting for the start is timed from now.
-          if (inFlight) {
-            clock.clearTimeout(inFlight.timer);
-            inFlight.timer = clock.setTimeout(onDeadline, inFlight.budget);
-          }
+          if (inFlight) arm(inFlight.budget);
         });
       }
       const budget = entry.doneChars <= entry.lenientUntil ? lenientBudgetMs : formatBudgetMs;
-      inFlight = { id, key, budget, timer: clock.setTimeout(onDeadline, portReady ? budget : startBudgetMs) };
+      inFlight = { id, key, budget, timer: undefined, due: 0, looks: 0 };
+      arm(portReady ? budget : startBudgetMs);
       formatStats.requests += 1;
       port.post({ id, key, content: entry.wanted, plainAt: entry.plainAt });
     }
