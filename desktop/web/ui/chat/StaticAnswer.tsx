@@ -6,7 +6,7 @@ import { useLanguage } from "../component-language";
 import type { Lang } from "../lang/translate";
 import type { AnswerShelf } from "./answer-shelf";
 import { estimatedAnswerHeight } from "./answer-nearness";
-import { cachedMarkup } from "./answer-markup-cache";
+import { cachedMarkup, hasMarkup } from "./answer-markup-cache";
 import { answerParts, type AnswerPart } from "./answer-parts";
 import { copyFromStaticAnswer, plainPartHtml, staticAnswerHtml } from "./static-answer";
 import { loadStaticRemoteImage } from "../markdown/remote-image";
@@ -63,7 +63,7 @@ const Part = memo(function Part({ content, part, lang, formatted }: { content: s
     () => {
       if (part.head) {
         const head = content.slice(0, part.end);
-        return cachedMarkup(head, lang, () => staticAnswerHtml(head, lang, formatted!), content);
+        return cachedMarkup(head, lang, () => staticAnswerHtml(head, lang, formatted ?? undefined), content);
       }
       return cachedMarkup(plainKey(content, part), lang, () => plainPartHtml(content.slice(part.start, part.end), part.start, lang), content);
     },
@@ -73,7 +73,7 @@ const Part = memo(function Part({ content, part, lang, formatted }: { content: s
       return estimatedAnswerHeight(shown) + (part.end > shownCap ? 24 : 0);
     },
     [content, part, lang, formatted],
-    !part.head || formatted !== null,
+    !part.head || formatted !== null || hasMarkup(content.slice(0, part.end), lang),
   );
   return <div className="markdown-part" ref={box} />;
 });
@@ -90,10 +90,10 @@ function WholeAnswer({ content, lang, onClick, formatted }: BodyProps) {
   const box = useRef<HTMLDivElement | null>(null);
   useShelved(
     box,
-    () => cachedMarkup(content, lang, () => staticAnswerHtml(content, lang, formatted!)),
+    () => cachedMarkup(content, lang, () => staticAnswerHtml(content, lang, formatted ?? undefined)),
     () => estimatedAnswerHeight(content),
     [content, lang, formatted],
-    formatted !== null,
+    formatted !== null || hasMarkup(content, lang),
   );
   return <div className="markdown" ref={box} onClick={onClick} />;
 }
