@@ -155,6 +155,9 @@ function blockStarts(window: string): number[] {
   return starts;
 }
 
+/** The size of a first window: a step parses about this much unless one block is larger. */
+const firstWindow = 4 * 1024;
+
 /** What the splitter's state depends on lies within this prefix: past it, everything is plain text. */
 const settledPrefix = markdownCap + 2 * blockCap;
 
@@ -191,6 +194,8 @@ export class BlockSplitter {
   private unsplit = false;
   /** Windows parsed so far (a formatting step that parsed one does nothing more). */
   splits = 0;
+  /** The next window's size: small, so that a step stays short, and wider while one block fills it. */
+  private windowChars = firstWindow;
 
   constructor(plainAt = markdownCap) {
     this.cap = Math.min(markdownCap, plainAt);
@@ -229,6 +234,7 @@ export class BlockSplitter {
       this.mayNeedWhole = false;
       this.completeEnd = 0;
       this.table = null;
+      this.windowChars = firstWindow;
     }
     // Look at the new text with one character before it, so a marker cut between chunks is seen.
     if (!this.mayNeedWhole) this.mayNeedWhole = needsWholeText.test(content.slice(Math.max(0, this.source.length - 1)));
@@ -240,8 +246,13 @@ export class BlockSplitter {
     for (let used = 0; this.plainFrom === null && completeEnd > this.tailStart; used += 1) {
       if (used === windows) return true;
       let windowEnd = completeEnd;
-      if (windowEnd - this.tailStart > blockCap) windowEnd = content.lastIndexOf("\n", this.tailStart + blockCap - 1) + 1;
+      const size = this.windowChars;
+      if (windowEnd - this.tailStart > size) windowEnd = content.lastIndexOf("\n", this.tailStart + size - 1) + 1;
       if (windowEnd <= this.tailStart) {
+        if (size < blockCap) {
+          this.windowChars = Math.min(blockCap, size * 4);
+          continue;
+        }
         // One complete line longer than a block may be.
         this.plainFrom = this.tailStart;
         return false;
@@ -267,10 +278,16 @@ export class BlockSplitter {
       const starts =
         rowsEnd < 0 ? blockStarts(window) : [0, ...(rowsEnd < window.length ? blockStarts(window.slice(rowsEnd)).map((start) => start + rowsEnd) : [])];
       if (starts.length < 2) {
+        if (windowEnd < completeEnd && size < blockCap) {
+          // The block goes on past this window: a wider one, in the next step.
+          this.windowChars = Math.min(blockCap, size * 4);
+          continue;
+        }
         // A full window that is still one block: too large to render as Markdown.
         if (windowEnd < completeEnd) this.plainFrom = this.tailStart;
         return false;
       }
+      this.windowChars = firstWindow;
       this.finish(window, starts);
       if (windowEnd === completeEnd) return false;
     }
