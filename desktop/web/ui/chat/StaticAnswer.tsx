@@ -8,6 +8,7 @@ import type { AnswerShelf } from "./answer-shelf";
 import { estimatedAnswerHeight } from "./answer-nearness";
 import { cachedMarkup, hasMarkup } from "./answer-markup-cache";
 import { answerParts, type AnswerPart } from "./answer-parts";
+import { formattedGroups, type FormattedGroup } from "./formatted-groups";
 import { copyFromStaticAnswer, plainPartHtml, staticAnswerHtml } from "./static-answer";
 import { loadStaticRemoteImage } from "../markdown/remote-image";
 import { shownCap } from "../markdown/markdown-limits";
@@ -78,6 +79,23 @@ const Part = memo(function Part({ content, part, lang, formatted }: { content: s
   return <div className="markdown-part" ref={box} />;
 });
 
+/** One group of a finished answer's formatted blocks (see `formattedGroups`). */
+const GroupPart = memo(function GroupPart({ content, group, lang }: { content: string; group: FormattedGroup; lang: Lang }) {
+  const box = useRef<HTMLDivElement | null>(null);
+  const text = group.answer.content;
+  useShelved(
+    box,
+    () => cachedMarkup(`\u0002${group.start}\u0002${text}`, lang, () => staticAnswerHtml(text, lang, group.answer), content),
+    () => estimatedAnswerHeight(text),
+    [content, group, lang],
+  );
+  return <div className="markdown-part" ref={box} />;
+});
+
+function Groups({ content, groups, lang }: { content: string; groups: readonly FormattedGroup[]; lang: Lang }) {
+  return groups.map((group) => <GroupPart key={group.start} content={content} group={group} lang={lang} />);
+}
+
 interface BodyProps {
   content: string;
   lang: Lang;
@@ -87,6 +105,17 @@ interface BodyProps {
 }
 
 function WholeAnswer({ content, lang, onClick, formatted }: BodyProps) {
+  const groups = useMemo(() => (formatted ? formattedGroups(content, formatted) : null), [content, formatted]);
+  return groups ? (
+    <div className="markdown" onClick={onClick}>
+      <Groups content={content} groups={groups} lang={lang} />
+    </div>
+  ) : (
+    <OneAnswer content={content} lang={lang} onClick={onClick} formatted={formatted} />
+  );
+}
+
+function OneAnswer({ content, lang, onClick, formatted }: BodyProps) {
   const box = useRef<HTMLDivElement | null>(null);
   useShelved(
     box,
@@ -99,11 +128,12 @@ function WholeAnswer({ content, lang, onClick, formatted }: BodyProps) {
 }
 
 function PartedAnswer({ content, lang, onClick, parts, formatted }: BodyProps & { parts: readonly AnswerPart[] }) {
+  const head = parts[0];
+  const groups = useMemo(() => (formatted ? formattedGroups(content.slice(0, head.end), formatted) : null), [content, head, formatted]);
   return (
     <div className="markdown" onClick={onClick}>
-      {parts.map((part) => (
-        <Part key={part.start} content={content} part={part} lang={lang} formatted={formatted} />
-      ))}
+      {groups ? <Groups content={content} groups={groups} lang={lang} /> : null}
+      {parts.map((part) => (part.head && groups ? null : <Part key={part.start} content={content} part={part} lang={lang} formatted={formatted} />))}
     </div>
   );
 }
