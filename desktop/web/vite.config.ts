@@ -1,25 +1,14 @@
 import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
-import { fileURLToPath } from "node:url";
-
-// The formatting worker has no document: the entity decoder's browser build decodes through
-// one, so the worker takes the package's plain build (its "worker" export).
-const workerEntities = {
-  name: "worker-entity-decoder",
-  enforce: "pre" as const,
-  resolveId(source: string) {
-    if (source !== "decode-named-character-reference") return null;
-    return fileURLToPath(new URL("./node_modules/decode-named-character-reference/index.js", import.meta.url));
-  },
-};
+import { workerOptions } from "./vite-worker";
 
 // The build output is embedded into the executable; the page is served from the app's own origin.
 export default defineConfig({
   plugins: [react()],
   base: "/",
   publicDir: "public",
-  worker: { format: "es", plugins: () => [workerEntities] },
+  worker: workerOptions,
   build: {
     outDir: "dist",
     emptyOutDir: true,
