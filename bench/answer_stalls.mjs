@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // The page's thread while answers are formatted, in the real app on a private desktop: for
 // each shape of the pathological set (tests/e2e/pathological-shapes.mjs) and for 10 ordinary
-// answers, the longest task on the page while the answer streams in and until it is drawn
+// answers and an answer of 10 MB, the longest task on the page while the answer streams in and until it is drawn
 // (a timer loop's longest gap: WebKit has no long-task observer), the time from the send to
 // the finished render, and the longest task when its conversation is opened again after a
 // restart (a reload of the page from what it stored). For the ordinary answers it also counts
@@ -24,6 +24,8 @@ const { values: opts } = parseArgs({
 
 const cases = [
   ...shapes.map(([name, make]) => ({ name, make, chunk: 4000 })),
+  // Too large for web storage: it is not opened again.
+  { name: "answer of 10 MB", make: () => ordinaryAnswers()[9].repeat(167), chunk: 100_000 },
   ...(opts["no-ordinary"] ? [] : ordinaryAnswers().map((answer, i) => ({ name: `ordinary ${i + 1} (${answer.length} chars)`, make: () => answer, chunk: 200, ordinary: true }))),
 ].filter((c) => !opts.only || c.name.includes(opts.only));
 
