@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // The page's thread while answers are formatted, in the real app on a private desktop: for
-// each shape of the pathological set (tests/e2e/pathological-shapes.mjs) and for 10 ordinary
-// answers and an answer of 10 MB, the longest task on the page while the answer streams in and until it is drawn
-// (a timer loop's longest gap: WebKit has no long-task observer), the time from the send to
+// each shape of the pathological set (tests/e2e/pathological-shapes.mjs), an answer of 10 MB
+// and 10 ordinary answers, the longest task on the page while the answer streams in and until
+// it is drawn (a timer loop's longest gap: WebKit has no long-task observer), the time from the send to
 // the finished render, and the longest task when its conversation is opened again after a
 // restart (a reload of the page from what it stored). For the ordinary answers it also counts
 // the blocks drawn as plain text (a formatting step past its deadline shows so; there should be
