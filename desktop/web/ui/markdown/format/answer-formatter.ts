@@ -1,11 +1,12 @@
 // The worker's side of formatting: for each answer a block splitter kept between steps, and
 // one step per request, so that each request is a bounded piece of work that the page can
-// time, and one that runs out of time names its block: a window of the split, or the tree
-// of one finished block, or the last block's.
+// time, and one that runs out of time names its blocks: a window of the split, or the trees
+// of a few short finished blocks (one, when it is long), or the last block's.
 // The same module runs in-process where there is no worker (tests, jsdom).
 import { BlockSplitter } from "../block-split";
 import { withinMarkdownLimits } from "../markdown-limits";
 import { markdownTreeCounted } from "../markdown-tree";
+import { stepChars } from "./format-limits";
 import type { FormatReply, FormatRequest, FormattedBlock } from "./format-protocol";
 
 interface Answer {
@@ -43,7 +44,13 @@ export function createFormatter(): (request: FormatRequest) => FormatReply {
       answer.sent = 0;
     }
     const done: FormattedBlock[] = [];
-    if (!split.whole && !splitNow && answer.sent < split.done.length) done.push(formattedBlock(split.done[answer.sent++]));
+    if (!split.whole && !splitNow) {
+      // Short blocks go together (a step per block would make thousands of round trips).
+      for (let chars = 0; answer.sent < split.done.length && (done.length === 0 || chars + split.done[answer.sent].length <= stepChars); answer.sent += 1) {
+        chars += split.done[answer.sent].length;
+        done.push(formattedBlock(split.done[answer.sent]));
+      }
+    }
     const more = split.unsplit || (!split.whole && answer.sent < split.done.length) || (splitNow && (split.whole || split.plain === ""));
     const reply: FormatReply = { id, key, restart, done, more, tail: null, plainFrom: null, whole: null };
     if (more) return reply;

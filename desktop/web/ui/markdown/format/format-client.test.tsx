@@ -35,7 +35,9 @@ function latePort(slowMs: number, log: { posted: number; ended: number }): PortM
   };
 }
 
-const text = "# One\n\nsome *prose*\n\n- a list\n- SLOW item\n\nafter **it**\n\n## Two\n";
+// The prose is longer than a step's blocks, so the list is a step of its own.
+const prose = "some *prose* ".repeat(45).trim();
+const text = `# One\n\n${prose}\n\n- a list\n- SLOW item\n\nafter **it**\n\n## Two\n`;
 
 let client: FormatClient;
 let log: { posted: number; ended: number };
@@ -66,7 +68,7 @@ describe("a formatting step past its deadline", () => {
     expect(formatStats.deadlines).toBe(deadlines + 2);
     expect(log.ended).toBe(2);
     const before = streamed.done.map((block) => block.source).join("");
-    expect(before).toBe("# One\n\nsome *prose*\n\n");
+    expect(before).toBe(`# One\n\n${prose}\n\n`);
     expect(streamed.plainFrom).toBe(before.length);
     expect(streamed.done.every((block) => block.tree !== null)).toBe(true);
     // The answer grows: the rest is plain at once, no step asked of the worker.

@@ -11,5 +11,8 @@ export const lenientBudgetMs = 5 * formatBudgetMs;
 /** The longest a worker may take to start (load and compile) before its first step is timed. */
 export const startBudgetMs = 10_000;
 
+/** Characters of finished blocks whose trees one step makes (at least one block). */
+export const stepChars = 512;
+
 /** Elements an answer may make; the blocks past them are plain text. */
 export const answerElementCap = 12_000;
