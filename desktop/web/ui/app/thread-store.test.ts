@@ -193,8 +193,13 @@ describe("saving", () => {
     // Nothing that fits was shed for it: the image is still stored.
     expect(stored[1].messages[0].attachments![0]).toMatchObject({ dataUrl: image(3000) });
     expect(report).toEqual({ loss: "", unsaved: ["huge"] });
-    // Later saves keep the others too, and the list in memory is untouched.
+    // Later saves keep the others too, without offering the storage the one it refused (each
+    // offer of a long text holds the page), and the list in memory is untouched.
+    const quota = localStorage as unknown as { setItem: (key: string, value: string) => void };
+    const offers = vi.spyOn(quota, "setItem");
     expect(saveThreads([thread("newer", 11), ...list])).toEqual({ loss: "", unsaved: ["huge"] });
+    expect(offers.mock.calls.filter(([, value]) => value.includes('"huge"'))).toEqual([]);
+    offers.mockRestore();
     expect(JSON.parse(localStorage.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["newer", "new", "old"]);
     expect(list[0].messages[0].attachments).toHaveLength(2);
   });

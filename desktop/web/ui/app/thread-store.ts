@@ -271,9 +271,29 @@ function tooLargeAlone(reduced: Thread[]): Set<string> {
   const unsaved = new Set<string>();
   for (const { id, text } of alone) {
     if (tryWrite(threadsKey, text)) break;
+    const store = storage();
+    if (store) refusedAlone.set(store, Math.min(refusedAlone.get(store) ?? Infinity, text.length));
     unsaved.add(id);
   }
   return unsaved;
+}
+
+// For each storage, the shortest text of one conversation alone that it refused: a
+// conversation at least that long is left out at once, rather than offered again at every
+// save (each offer of a text of megabytes holds the page while the storage refuses it).
+const refusedAlone = new WeakMap<Storage, number>();
+
+/** The conversations known to be too large to store even alone. */
+function knownTooLarge(threads: Thread[]): Set<string> {
+  const ids = new Set<string>();
+  const store = storage();
+  const refused = store ? refusedAlone.get(store) : undefined;
+  if (refused === undefined) return ids;
+  for (const thread of threads) {
+    // The whole text first: only one that long is measured without its images.
+    if (jsonOf(thread).length + 2 >= refused && listJson([withoutStepImages(thread)]).length >= refused) ids.add(thread.id);
+  }
+  return ids;
 }
 
 /** Copies an unreadable stored list aside under the first free backup key, so
@@ -328,13 +348,16 @@ export function saveThreads(threads: Thread[], session?: SaveSession): SaveRepor
   });
 
   let list = mostRecentlyUsed(threads);
+  unsaved = knownTooLarge(list);
+  if (unsaved.size > 0) list = list.filter((thread) => !unsaved.has(thread.id));
   if (writeList(list)) return report(false);
   let reduced = withoutAttachmentImages(list);
   if (writeList(reduced)) return report(false);
 
-  unsaved = tooLargeAlone(reduced);
-  if (unsaved.size > 0) {
-    list = list.filter((thread) => !unsaved.has(thread.id));
+  const alone = tooLargeAlone(reduced);
+  if (alone.size > 0) {
+    for (const id of alone) unsaved.add(id);
+    list = list.filter((thread) => !alone.has(thread.id));
     if (writeList(list)) return report(false);
     reduced = withoutAttachmentImages(list);
     if (writeList(reduced)) return report(false);
