@@ -22,7 +22,6 @@ export const AnswerShelfContext = createContext<AnswerShelf | null>(null);
  * formatted (`ready`) the box only stands as high as its estimate. */
 function useShelved(box: RefObject<HTMLDivElement | null>, build: () => string, estimate: () => number, deps: unknown[], ready = true) {
   const shelf = useContext(AnswerShelfContext);
-  const committed = useRef(false);
   useLayoutEffect(() => {
     const el = box.current;
     if (!el) return;
@@ -30,18 +29,12 @@ function useShelved(box: RefObject<HTMLDivElement | null>, build: () => string, 
       el.style.height = `${estimate()}px`;
       return;
     }
-    if (shelf) {
-      shelf.place(el, build, estimate());
-      // Formatted after the list's own commit: built now if it is in view, as it would have been then.
-      if (committed.current) shelf.settle(() => {});
-    } else {
+    if (shelf) shelf.place(el, build, estimate());
+    else {
       el.style.height = "";
       el.innerHTML = build();
     }
   }, [...deps, shelf, ready]);
-  useLayoutEffect(() => {
-    committed.current = true;
-  }, []);
   useLayoutEffect(() => {
     const el = box.current;
     return () => {
