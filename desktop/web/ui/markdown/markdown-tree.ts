@@ -18,6 +18,9 @@ export const keepAddress = (url: string) => url;
 
 const processor = unified().use(remarkParse).use(remarkGfm).use(remarkRehype, { allowDangerousHtml: true }).freeze();
 
+/** What a code block counts for in an answer's element bound: the page draws it as about this many. */
+const codeBlockElements = 10;
+
 // Raw HTML stays text; every address attribute goes through `keepAddress`.
 function asWritten(tree: HastRoot): number {
   let elements = 0;
@@ -29,7 +32,8 @@ function asWritten(tree: HastRoot): number {
       return index;
     }
     if (node.type === "element") {
-      elements += 1;
+      // A code block becomes a head with its language and copy button, and highlighted code.
+      elements += (node as HastElement).tagName === "pre" ? codeBlockElements : 1;
       const element = node as HastElement;
       for (const key in urlAttributes) {
         if (!Object.hasOwn(urlAttributes, key) || !Object.hasOwn(element.properties, key)) continue;
@@ -44,7 +48,7 @@ function asWritten(tree: HastRoot): number {
 
 export interface MarkdownTree {
   tree: HastRoot;
-  /** How many elements the tree holds. */
+  /** How many elements the page draws for the tree (a code block counts as many). */
   elements: number;
 }
 
