@@ -1,12 +1,14 @@
 import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { workerOptions } from "./vite-worker";
 
 // The build output is embedded into the executable; the page is served from the app's own origin.
 export default defineConfig({
   plugins: [react()],
   base: "/",
   publicDir: "public",
+  worker: workerOptions,
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -210,6 +210,33 @@ describe("runs through the controller", () => {
   });
 });
 
+describe("saving while an answer streams", () => {
+  test("the list is not written until the answer ends; quitting writes it mid-stream", async () => {
+    const c = await readyController();
+    // The start-up write-back first.
+    await waitFor(() => expect(localStorage.getItem(threadsKey)).toBe("[]"));
+    const writes = vi.spyOn(Storage.prototype, "setItem");
+    try {
+      const listWrites = () => writes.mock.calls.filter(([key]) => key === threadsKey).length;
+      // The stream pauses for seconds between its pieces.
+      service.control.enqueue("chat", { content: "Part one. Part two.", chunks: ["Part one.", " Part two."], delayMs: 20_000 });
+      act(() => c.current.sendMessage("Question", []));
+      await waitFor(() => expect(c.current.threads[0]?.messages[1]?.content).toBe("Part one."));
+      // Past the quiet time, the stream still open: nothing written.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      expect(c.current.streaming).toBe(true);
+      expect(listWrites()).toBe(0);
+      await act(() => c.current.quit());
+      expect(listWrites()).toBe(1);
+      expect(JSON.parse(localStorage.getItem(threadsKey)!)[0].messages[1].content).toBe("Part one.");
+      act(() => c.current.stopRun());
+      await waitFor(() => expect(JSON.parse(localStorage.getItem(threadsKey)!)[0].messages[1].content).toBe("Stopped before the answer finished."));
+    } finally {
+      writes.mockRestore();
+    }
+  });
+});
+
 describe("the markup kept of answers that can no longer show", () => {
   // Whether the view would build `content`'s markup anew (it is not kept).
   const builtAnew = (content: string) => {
@@ -593,7 +620,8 @@ describe("a full store", () => {
     await withFullStore([big("new", now), big("old", now - 1)], 5000, (quota) => {
       const { result } = renderHook(() => useAppController(), { wrapper });
       expect(result.current.threads).toHaveLength(2);
-      act(() => vi.advanceTimersByTime(500));
+      // 500 ms of quiet, then the few short tasks that serialise the list before it is written.
+      act(() => vi.advanceTimersByTime(600));
       expect(JSON.parse(quota.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["new"]);
       expect(result.current.storageNotice).toBe("Local storage is full: \u201cold\u201d could not be saved and will be gone once the app closes.");
       expect(result.current.threads).toHaveLength(2);

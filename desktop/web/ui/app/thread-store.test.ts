@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, test, vi } from "vitest";
+import { beforeEach, describe, expect, onTestFinished, test, vi } from "vitest";
 import type { Thread, ThreadMessage } from "../../engine/types";
 import { installMemoryStorage, type MemoryStorage } from "../../engine/testing/memory-storage";
 import { installQuotaStorage } from "../testing/quota-storage";
@@ -7,6 +7,8 @@ import {
   maxStoredThreads,
   readStoredThreads,
   readStringList,
+  jsonSliceChars,
+  prepareThreadsJson,
   saveThreads,
   threadTitle,
   threadsKey,
@@ -200,8 +202,13 @@ describe("saving", () => {
     // Nothing that fits was shed for it: the image is still stored.
     expect(stored[1].messages[0].attachments![0]).toMatchObject({ dataUrl: image(3000) });
     expect(report).toMatchObject({ unsaved: ["huge"], dropped: [], shed: [] });
-    // Later saves keep the others too, and the list in memory is untouched.
+    // Later saves keep the others too, without offering the storage the one it refused (each
+    // offer of a long text holds the page), and the list in memory is untouched.
+    const quota = localStorage as unknown as { setItem: (key: string, value: string) => void };
+    const offers = vi.spyOn(quota, "setItem");
     expect(saveThreads([thread("newer", 11), ...list])).toMatchObject({ unsaved: ["huge"], dropped: [], shed: [] });
+    expect(offers.mock.calls.filter(([, value]) => value.includes('"huge"'))).toEqual([]);
+    offers.mockRestore();
     expect(JSON.parse(localStorage.getItem(threadsKey)!).map((t: Thread) => t.id)).toEqual(["newer", "new", "old"]);
     expect(list[0].messages[0].attachments).toHaveLength(2);
   });
@@ -272,5 +279,54 @@ describe("titles and string lists", () => {
   ])("readStringList of %j", (text, list) => {
     if (text !== null) storage.setItem("cv.skills", text);
     expect(readStringList("cv.skills")).toEqual(list);
+  });
+});
+
+describe("a save of long answers", () => {
+  let store: MemoryStorage;
+  beforeEach(() => {
+    store = installMemoryStorage();
+  });
+
+  test("serialises them beforehand a slice per step and writes the text JSON.stringify makes", () => {
+    // A surrogate pair across the first slice's end, quotes and line breaks to escape.
+    const long = "a".repeat(jsonSliceChars - 1) + "\u{1F600}" + 'say "hi"\n'.repeat(40_000);
+    const list = [thread("short", 2), thread("long", 1, [message("q"), message("a", { role: "assistant", content: long })])];
+    const steps: (() => void)[] = [];
+    let done = false;
+    prepareThreadsJson(list, (step) => steps.push(step), () => (done = true));
+    const stringify = vi.spyOn(JSON, "stringify");
+    onTestFinished(() => stringify.mockRestore());
+    let ran = 0;
+    while (steps.length > 0) {
+      const before = stringify.mock.calls.length;
+      steps.shift()!();
+      ran += 1;
+      // Each step escapes at most one slice of a long text.
+      const escaped = stringify.mock.calls.slice(before).map(([value]) => (typeof value === "string" ? value.length : 0));
+      expect(Math.max(0, ...escaped)).toBeLessThanOrEqual(jsonSliceChars);
+    }
+    expect(done).toBe(true);
+    expect(ran).toBeGreaterThanOrEqual(Math.ceil(long.length / jsonSliceChars) - 1);
+    // The save itself serialises nothing again.
+    stringify.mockClear();
+    expect(saveThreads(list)).toMatchObject({ unsaved: [], dropped: [], shed: [] });
+    expect(stringify).not.toHaveBeenCalled();
+    stringify.mockRestore();
+    const stored = store.getItem(threadsKey)!;
+    expect(JSON.parse(stored)).toEqual(JSON.parse(JSON.stringify(list)));
+    expect(stored.length).toBeGreaterThanOrEqual(JSON.stringify(list).length);
+  });
+
+  test("serialises again only the conversations changed since the last save", () => {
+    const list = [thread("a", 3), thread("b", 2), thread("c", 1)];
+    saveThreads(list);
+    const stringify = vi.spyOn(JSON, "stringify");
+    const changed = [list[0], { ...list[1], title: "renamed" }, list[2]];
+    saveThreads(changed);
+    expect(stringify).toHaveBeenCalledTimes(1);
+    expect(stringify.mock.calls[0][0]).toBe(changed[1]);
+    stringify.mockRestore();
+    expect(store.getItem(threadsKey)).toBe(JSON.stringify(changed));
   });
 });

@@ -143,7 +143,99 @@ function tryWrite(key: string, text: string): boolean {
   }
 }
 
-const writeList = (threads: Thread[]) => tryWrite(threadsKey, JSON.stringify(threads));
+// Each conversation's JSON text, kept while its record lives: records are replaced when they
+// change, so a save serialises only the conversations changed since the last one.
+const jsonTexts = new WeakMap<Thread, string>();
+
+function jsonOf(thread: Thread): string {
+  let text = jsonTexts.get(thread);
+  if (text === undefined) {
+    text = JSON.stringify(thread);
+    jsonTexts.set(thread, text);
+  }
+  return text;
+}
+
+/** Strings longer than this are turned into JSON a slice at a time, each slice a task of its own. */
+export const jsonSliceChars = 256 * 1024;
+
+/** Serialises the conversations not yet kept as JSON text, about `jsonSliceChars` of text per
+ * task (`run` gives the next part a task of its own), then calls `done` (in the same task when
+ * all of it fits one); returns how to cancel. A long answer's text is escaped in slices, so no
+ * task holds the page for long; the text is what `JSON.stringify` makes, but for a surrogate
+ * pair cut between slices, which is escaped (and reads the same). */
+export function prepareThreadsJson(threads: Thread[], run: (step: () => void) => void, done: () => void): () => void {
+  let cancelled = false;
+  let budget = jsonSliceChars;
+  const pending = threads.filter((thread) => !jsonTexts.has(thread));
+  const nonce = Math.random().toString(36).slice(2);
+  const mark = (index: number) => `\u0000long:${nonce}:${index}\u0000`;
+  /** Each call does one part: a conversation's skeleton or one slice of a long text. */
+  const parts: (() => number)[] = [];
+  for (const thread of pending) {
+    const long: string[] = [];
+    const pieces: string[] = [];
+    let skeleton = "";
+    let from = 0;
+    parts.push(() => {
+      skeleton = JSON.stringify(thread, (_key, value: unknown) => {
+        if (typeof value !== "string" || value.length <= jsonSliceChars) return value;
+        long.push(value);
+        const index = long.length - 1;
+        // Each long text's slices are parts of their own, run after this one.
+        const slices: (() => number)[] = [];
+        for (let at = 0; at < value.length; ) {
+          let end = Math.min(value.length, at + jsonSliceChars);
+          const last = value.charCodeAt(end - 1);
+          if (end < value.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+          const start = at;
+          slices.push(() => {
+            if (start === 0) {
+              const token = JSON.stringify(mark(index));
+              const where = skeleton.indexOf(token, from);
+              pieces.push(skeleton.slice(from, where), '"');
+              from = where + token.length;
+            }
+            pieces.push(JSON.stringify(value.slice(start, end)).slice(1, -1));
+            if (end === value.length) pieces.push('"');
+            return end - start;
+          });
+          at = end;
+        }
+        queued.push(...slices);
+        return mark(index);
+      });
+      return skeleton.length;
+    });
+    const queued: (() => number)[] = [];
+    parts.push(() => {
+      parts.unshift(...queued, () => {
+        pieces.push(skeleton.slice(from));
+        jsonTexts.set(thread, pieces.join(""));
+        return 0;
+      });
+      return 0;
+    });
+  }
+  const step = () => {
+    if (cancelled) return;
+    budget = jsonSliceChars;
+    while (parts.length > 0) {
+      if (budget <= 0) return run(step);
+      budget -= parts.shift()!();
+    }
+    done();
+  };
+  step();
+  return () => {
+    cancelled = true;
+  };
+}
+
+/** The JSON text of the list: the same text `JSON.stringify` makes of it. */
+const listJson = (threads: Thread[]) => "[" + threads.map(jsonOf).join(",") + "]";
+
+const writeList = (threads: Thread[]) => tryWrite(threadsKey, listJson(threads));
 
 /** When the conversation was last used: written in or opened. */
 const lastUse = (thread: Thread) => Math.max(thread.updatedAt ?? thread.createdAt, thread.openedAt ?? -Infinity);
@@ -173,7 +265,7 @@ const hasAttachmentImages = (thread: Thread) =>
   thread.messages.some((m) => m.attachments?.some((a) => a.kind === "image" && !!a.dataUrl));
 
 function withoutAttachmentImages(threads: Thread[]): Thread[] {
-  return threads.map((thread) => ({
+  return threads.map((thread) => (!thread.messages.some((m) => m.attachments?.some((a) => a.kind === "image")) ? thread : {
     ...thread,
     messages: thread.messages.map((message) =>
       message.attachments
@@ -191,6 +283,7 @@ function hasStepImages(thread: Thread): boolean {
 }
 
 function withoutStepImages(thread: Thread): Thread {
+  if (!hasStepImages(thread)) return thread;
   return {
     ...thread,
     messages: thread.messages.map((m) =>
@@ -205,14 +298,34 @@ function withoutStepImages(thread: Thread): Thread {
  * that fits is replaced by the writes that follow it. */
 function tooLargeAlone(reduced: Thread[]): Set<string> {
   const alone = reduced
-    .map((thread) => ({ id: thread.id, text: JSON.stringify([withoutStepImages(thread)]) }))
+    .map((thread) => ({ id: thread.id, text: listJson([withoutStepImages(thread)]) }))
     .sort((a, b) => b.text.length - a.text.length);
   const unsaved = new Set<string>();
   for (const { id, text } of alone) {
     if (tryWrite(threadsKey, text)) break;
+    const store = storage();
+    if (store) refusedAlone.set(store, Math.min(refusedAlone.get(store) ?? Infinity, text.length));
     unsaved.add(id);
   }
   return unsaved;
+}
+
+// For each storage, the shortest text of one conversation alone that it refused: a
+// conversation at least that long is left out at once, rather than offered again at every
+// save (each offer of a text of megabytes holds the page while the storage refuses it).
+const refusedAlone = new WeakMap<Storage, number>();
+
+/** The conversations known to be too large to store even alone. */
+function knownTooLarge(threads: Thread[]): Set<string> {
+  const ids = new Set<string>();
+  const store = storage();
+  const refused = store ? refusedAlone.get(store) : undefined;
+  if (refused === undefined) return ids;
+  for (const thread of threads) {
+    // The whole text first: only one that long is measured without its images.
+    if (jsonOf(thread).length + 2 >= refused && listJson([withoutStepImages(thread)]).length >= refused) ids.add(thread.id);
+  }
+  return ids;
 }
 
 /** Copies an unreadable stored list aside under the first free backup key, so
@@ -277,15 +390,19 @@ export function saveThreads(threads: Thread[], session?: SaveSession): SaveRepor
     report.overCap = ids(threads.filter((thread) => !kept.has(thread)));
   }
   let list = withinCap.map((thread) => asStored(thread, session?.filled));
+  const unsaved = knownTooLarge(list);
+  if (unsaved.size > 0) list = list.filter((thread) => !unsaved.has(thread.id));
+  report.unsaved = [...unsaved];
   if (writeList(list)) return report;
   const shedAttachments = () => ids(list.filter(hasAttachmentImages));
   let reduced = withoutAttachmentImages(list);
   if (writeList(reduced)) return { ...report, shed: shedAttachments() };
 
-  const unsaved = tooLargeAlone(reduced);
-  report.unsaved = [...unsaved];
-  if (unsaved.size > 0) {
-    list = list.filter((thread) => !unsaved.has(thread.id));
+  const alone = tooLargeAlone(reduced);
+  if (alone.size > 0) {
+    for (const id of alone) unsaved.add(id);
+    report.unsaved = [...unsaved];
+    list = list.filter((thread) => !alone.has(thread.id));
     if (writeList(list)) return report;
     reduced = withoutAttachmentImages(list);
     if (writeList(reduced)) return { ...report, shed: shedAttachments() };

@@ -36,6 +36,7 @@ import type {
 import {
   readStoredThreads,
   removeStoredThreads,
+  prepareThreadsJson,
   saveThreads,
   threadSaveDelay,
   threadTitle,
@@ -158,20 +159,45 @@ export function useAppController(): AppController {
     setStoreNews((current) => (current || news ? withNews(current, report, news) : current));
   }, [initial]);
 
+  // While an answer streams the list is not written: every write serialises it whole, and
+  // a long answer would be written again and again as it grows. It is written once the answer
+  // ends (the quit handshake writes it at once).
+  const unsavedRef = useRef(false);
+  const firstListRef = useRef(threads);
   useEffect(() => {
+    if (threads !== firstListRef.current) unsavedRef.current = true;
+    firstListRef.current = threads;
     clearTimeout(saveTimerRef.current);
+    saveTimerRef.current = undefined;
+    if (streaming) return;
+    // The conversations changed since the last save are serialised first, a slice per task.
+    let cancelPrepare = () => {};
     saveTimerRef.current = setTimeout(() => {
-      saveTimerRef.current = undefined;
-      runSave(threadsRef.current);
+      const list = threadsRef.current;
+      cancelPrepare = prepareThreadsJson(
+        list,
+        (step) => {
+          saveTimerRef.current = setTimeout(step, 0);
+        },
+        () => {
+          saveTimerRef.current = undefined;
+          unsavedRef.current = false;
+          runSave(list);
+        },
+      );
     }, threadSaveDelay);
-    return () => clearTimeout(saveTimerRef.current);
-  }, [threads, runSave]);
+    return () => {
+      clearTimeout(saveTimerRef.current);
+      cancelPrepare();
+    };
+  }, [threads, streaming, runSave]);
 
   /** Writes a pending save now (before the app ends). */
   const flushSaves = useCallback(() => {
-    if (saveTimerRef.current === undefined) return;
+    if (saveTimerRef.current === undefined && !unsavedRef.current) return;
     clearTimeout(saveTimerRef.current);
     saveTimerRef.current = undefined;
+    unsavedRef.current = false;
     runSave(threadsRef.current);
   }, [runSave]);
 

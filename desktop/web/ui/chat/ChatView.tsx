@@ -70,6 +70,7 @@ export function ChatView({ thread, model, userName, theme, streaming, liveRun = 
   }, [messages.length, last?.content, streaming, lastAsked, thread?.id, bottom]);
   // After every commit: the answers placed in it that are in view are built before it is painted.
   useLayoutEffect(() => {
+    shelf.followWith(bottom.follow);
     shelf.settle(opening.current ? bottom.jump : bottom.follow);
     opening.current = false;
   });

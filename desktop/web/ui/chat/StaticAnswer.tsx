@@ -6,27 +6,36 @@ import { useLanguage } from "../component-language";
 import type { Lang } from "../lang/translate";
 import type { AnswerShelf } from "./answer-shelf";
 import { estimatedAnswerHeight } from "./answer-nearness";
-import { cachedMarkup } from "./answer-markup-cache";
+import { cachedMarkup, hasMarkup } from "./answer-markup-cache";
 import { answerParts, type AnswerPart } from "./answer-parts";
+import { formattedGroups, type FormattedGroup } from "./formatted-groups";
 import { copyFromStaticAnswer, plainPartHtml, staticAnswerHtml } from "./static-answer";
 import { loadStaticRemoteImage, reloadRemoteImages } from "../markdown/remote-image";
 import { shownCap } from "../markdown/markdown-limits";
+import type { FormattedAnswer } from "../markdown/format/format-client";
+import { useFormattedAnswer } from "../markdown/format/use-formatted-answer";
 
 export const AnswerShelfContext = createContext<AnswerShelf | null>(null);
 
 /** Places the element `box` holds on the shelf with the markup `build` makes (drawn anew
- * when `deps` change), or fills it at once when there is no shelf. */
-function useShelved(box: RefObject<HTMLDivElement | null>, build: () => string, estimate: () => number, deps: unknown[]) {
+ * when `deps` change), or fills it at once when there is no shelf. Until the text is
+ * formatted (`ready`) the box only stands as high as its estimate. */
+function useShelved(box: RefObject<HTMLDivElement | null>, build: () => string, estimate: () => number, deps: unknown[], ready = true) {
   const shelf = useContext(AnswerShelfContext);
   useLayoutEffect(() => {
     const el = box.current;
     if (!el) return;
+    if (!ready) {
+      el.style.height = `${estimate()}px`;
+      return;
+    }
     if (shelf) shelf.place(el, build, estimate());
     else {
+      el.style.height = "";
       el.innerHTML = build();
       reloadRemoteImages(el);
     }
-  }, [...deps, shelf]);
+  }, [...deps, shelf, ready]);
   useLayoutEffect(() => {
     const el = box.current;
     return () => {
@@ -42,14 +51,14 @@ const plainKey = (content: string, part: AnswerPart) => {
   return `\u0001${content.length - shownEnd}\u0001${content.slice(part.start, shownEnd)}`;
 };
 
-const Part = memo(function Part({ content, part, lang }: { content: string; part: AnswerPart; lang: Lang }) {
+const Part = memo(function Part({ content, part, lang, formatted }: { content: string; part: AnswerPart; lang: Lang; formatted: FormattedAnswer | null }) {
   const box = useRef<HTMLDivElement | null>(null);
   useShelved(
     box,
     () => {
       if (part.head) {
         const head = content.slice(0, part.end);
-        return cachedMarkup(head, lang, () => staticAnswerHtml(head, lang), content);
+        return cachedMarkup(head, lang, () => staticAnswerHtml(head, lang, formatted ?? undefined), content);
       }
       return cachedMarkup(plainKey(content, part), lang, () => plainPartHtml(content.slice(part.start, part.end), part.start, lang), content);
     },
@@ -58,29 +67,67 @@ const Part = memo(function Part({ content, part, lang }: { content: string; part
       // The last part ends with the note on what is left out: a line.
       return estimatedAnswerHeight(shown) + (part.end > shownCap ? 24 : 0);
     },
-    [content, part, lang],
+    [content, part, lang, formatted],
+    !part.head || formatted !== null || hasMarkup(content.slice(0, part.end), lang),
   );
   return <div className="markdown-part" ref={box} />;
 });
+
+/** One group of a finished answer's formatted blocks (see `formattedGroups`). */
+const GroupPart = memo(function GroupPart({ content, group, lang }: { content: string; group: FormattedGroup; lang: Lang }) {
+  const box = useRef<HTMLDivElement | null>(null);
+  const text = group.answer.content;
+  useShelved(
+    box,
+    () => cachedMarkup(`\u0002${group.start}\u0002${text}`, lang, () => staticAnswerHtml(text, lang, group.answer), content),
+    () => estimatedAnswerHeight(text),
+    [content, group, lang],
+  );
+  return <div className="markdown-part" ref={box} />;
+});
+
+function Groups({ content, groups, lang }: { content: string; groups: readonly FormattedGroup[]; lang: Lang }) {
+  return groups.map((group) => <GroupPart key={group.start} content={content} group={group} lang={lang} />);
+}
 
 interface BodyProps {
   content: string;
   lang: Lang;
   onClick: (event: MouseEvent) => void;
+  /** The formatted text (the head's, for an answer in parts), once the worker is done. */
+  formatted: FormattedAnswer | null;
 }
 
-function WholeAnswer({ content, lang, onClick }: BodyProps) {
+function WholeAnswer({ content, lang, onClick, formatted }: BodyProps) {
+  const groups = useMemo(() => (formatted ? formattedGroups(content, formatted) : null), [content, formatted]);
+  return groups ? (
+    <div className="markdown" onClick={onClick}>
+      <Groups content={content} groups={groups} lang={lang} />
+    </div>
+  ) : (
+    <OneAnswer content={content} lang={lang} onClick={onClick} formatted={formatted} />
+  );
+}
+
+function OneAnswer({ content, lang, onClick, formatted }: BodyProps) {
   const box = useRef<HTMLDivElement | null>(null);
-  useShelved(box, () => cachedMarkup(content, lang, () => staticAnswerHtml(content, lang)), () => estimatedAnswerHeight(content), [content, lang]);
+  useShelved(
+    box,
+    () => cachedMarkup(content, lang, () => staticAnswerHtml(content, lang, formatted ?? undefined)),
+    () => estimatedAnswerHeight(content),
+    [content, lang, formatted],
+    formatted !== null || hasMarkup(content, lang),
+  );
   return <div className="markdown" ref={box} onClick={onClick} />;
 }
 
-function PartedAnswer({ content, lang, onClick, parts }: BodyProps & { parts: readonly AnswerPart[] }) {
+function PartedAnswer({ content, lang, onClick, parts, formatted }: BodyProps & { parts: readonly AnswerPart[] }) {
+  const head = parts[0];
+  const groups = useMemo(() => (formatted ? formattedGroups(content.slice(0, head.end), formatted) : null), [content, head, formatted]);
   return (
     <div className="markdown" onClick={onClick}>
-      {parts.map((part) => (
-        <Part key={part.start} content={content} part={part} lang={lang} />
-      ))}
+      {groups ? <Groups content={content} groups={groups} lang={lang} /> : null}
+      {parts.map((part) => (part.head && groups ? null : <Part key={part.start} content={content} part={part} lang={lang} formatted={formatted} />))}
     </div>
   );
 }
@@ -88,8 +135,16 @@ function PartedAnswer({ content, lang, onClick, parts }: BodyProps & { parts: re
 export const StaticAnswer = memo(function StaticAnswer({ content }: { content: string }) {
   const { lang } = useLanguage();
   const parts = useMemo(() => answerParts(content), [content]);
+  // The text drawn as Markdown: the whole answer, or its head.
+  const text = parts ? content.slice(0, parts[0].end) : content;
+  const answer = useFormattedAnswer(text);
+  const formatted = answer?.content === text ? answer : null;
   const onClick = (event: MouseEvent) => {
     if (copyFromStaticAnswer(event.target, lang) || loadStaticRemoteImage(event)) event.stopPropagation();
   };
-  return parts ? <PartedAnswer content={content} lang={lang} onClick={onClick} parts={parts} /> : <WholeAnswer content={content} lang={lang} onClick={onClick} />;
+  return parts ? (
+    <PartedAnswer content={content} lang={lang} onClick={onClick} parts={parts} formatted={formatted} />
+  ) : (
+    <WholeAnswer content={content} lang={lang} onClick={onClick} formatted={formatted} />
+  );
 });

@@ -40,6 +40,11 @@ export function cachedMarkup(content: string, lang: string, build: () => string,
   return html;
 }
 
+/** True when the markup for `content` in `lang` is kept (it can be drawn without formatting). */
+export function hasMarkup(content: string, lang: string): boolean {
+  return cache.has(`${lang}\u0000${content}`);
+}
+
 /** Drops the markup of these answers (a deleted conversation's). */
 export function forgetAnswersMarkup(answers: readonly string[]): void {
   if (cache.size === 0 || answers.length === 0) return;

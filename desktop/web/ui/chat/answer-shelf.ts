@@ -19,6 +19,11 @@ export interface AnswerShelf {
    * left there, and watches them all: those near it are built right after the view is
    * drawn. `scroll` runs before each look (it keeps the view where it opens). */
   settle(scroll: () => void): void;
+  /** Settles the answers placed outside the list's own commits (formatted later): the view
+   * follows the end as the list's last settle had it follow (see `followWith`). */
+  settleLate(): void;
+  /** How the view keeps following the end when an answer is built late. */
+  followWith(follow: () => void): void;
   /** Restores every emptied answer the selection reaches; for a copy. */
   restoreSelected(selection: Selection | null): void;
   stop(): void;
@@ -40,6 +45,7 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
   const fresh = new Set<HTMLElement>();
   let observer: IntersectionObserver | null = null;
   let observedRoot: HTMLElement | null = null;
+  let follow = () => {};
 
   const draw = (el: HTMLElement, entry: Entry) => {
     entry.html ??= entry.build();
@@ -132,6 +138,11 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
       el.textContent = "";
       el.style.height = `${estimate}px`;
       fresh.add(el);
+      // Placed outside the list's own commit (formatted later), nothing else settles it: it
+      // is settled before the frame is drawn, the view following the end as before.
+      queueMicrotask(() => {
+        if (fresh.has(el)) this.settleLate();
+      });
     },
     forget(el) {
       entries.delete(el);
@@ -157,6 +168,12 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
       const o = watcher();
       for (const el of fresh) o?.observe(el);
       fresh.clear();
+    },
+    settleLate() {
+      this.settle(follow);
+    },
+    followWith(next) {
+      follow = next;
     },
     restoreSelected(selection) {
       if (!selection || selection.rangeCount === 0 || selection.isCollapsed) return;

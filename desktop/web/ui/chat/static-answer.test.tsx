@@ -11,6 +11,8 @@ import { answer, builtHeight, layOutList, renderIn, request, viewHeight } from "
 import { staticAnswerHtml, staticStats } from "./static-answer";
 import { estimatedAnswerHeight } from "./answer-nearness";
 import { forgetMarkup } from "./answer-markup-cache";
+import { groupElements } from "./formatted-groups";
+import { ordinaryAnswer } from "../../bench/pathological-answers";
 
 const text = [
   "## Plan",
@@ -63,6 +65,26 @@ describe("a finished answer", () => {
     expect(body.innerHTML).toBe(live);
     expect(reactOwned(body.querySelector(".code-copy")!)).toBe(false);
     expect(reactOwned(body.querySelector("table")!)).toBe(false);
+  });
+
+  it("of many elements is drawn in groups of whole blocks, each built on its own, together what it draws whole", () => {
+    const long = ordinaryAnswer(40_000) + "\n\n" + Array.from({ length: 1200 }, (_, i) => `- item ${i}`).join("\n") + "\n\nThe end.\n";
+    const m = answer({ content: long });
+    const props = { message: m, last: true, onRegenerate: vi.fn(), onDecide: vi.fn() };
+    const whole = document.createElement("div");
+    whole.innerHTML = staticAnswerHtml(long, "en");
+    staticStats.answersRendered = 0;
+    const { container } = renderIn("en", <MessageView {...props} streaming={false} />);
+    const body = container.querySelector(".message-body .markdown")!;
+    const groups = [...body.children];
+    expect(groups.length).toBeGreaterThan(2);
+    expect(groups.every((group) => group.className === "markdown-part")).toBe(true);
+    expect(staticStats.answersRendered).toBe(groups.length);
+    // Each group holds whole blocks and a bounded number of elements (a block's own children aside).
+    for (const group of groups) expect(group.querySelectorAll("*").length).toBeLessThan(4 * groupElements);
+    // Without the groups' boxes and the line breaks between blocks, the same elements in order.
+    const blocksOf = (root: Element) => [...root.children].flatMap((child) => (child.className === "markdown-part" ? [...child.children] : [child])).map((el) => el.outerHTML);
+    expect(blocksOf(body)).toEqual(blocksOf(whole));
   });
 
   it("is turned into markup once, however often the conversation around it changes", () => {

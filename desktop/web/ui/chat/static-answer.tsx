@@ -4,7 +4,9 @@
 import { renderToStaticMarkup } from "react-dom/server";
 import { LanguageContext, languageValue } from "../component-language";
 import type { Lang } from "../lang/translate";
-import { MarkdownView } from "../markdown/MarkdownView";
+import { FormattedView } from "../markdown/MarkdownView";
+import type { FormattedAnswer } from "../markdown/format/format-client";
+import { formattedNow } from "../markdown/format/format-service";
 import { PlainText } from "../markdown/plain-text";
 import { CopyLook } from "../markdown/CodeBlock";
 import { copiedLookMs, copyText } from "../markdown/copy-text";
@@ -16,10 +18,11 @@ function inLanguage(lang: Lang, node: React.ReactNode): string {
   return renderToStaticMarkup(<LanguageContext.Provider value={languageValue(lang)}>{node}</LanguageContext.Provider>);
 }
 
-/** The inner HTML of the answer's `div.markdown`. */
-export function staticAnswerHtml(content: string, lang: Lang): string {
+/** The inner HTML of the answer's `div.markdown`, from its formatted blocks (formatted here
+ * and now when none are given). */
+export function staticAnswerHtml(content: string, lang: Lang, answer: FormattedAnswer = formattedNow(content)): string {
   staticStats.answersRendered += 1;
-  const html = inLanguage(lang, <MarkdownView content={content} />);
+  const html = inLanguage(lang, <FormattedView answer={answer} content={content} />);
   return html.slice(html.indexOf(">") + 1, html.lastIndexOf("</div>"));
 }
 

@@ -1,17 +1,20 @@
-// The displayed body of an answer. A streaming answer grows at its end, so the
-// finished top-level blocks render once and stay memoised; each chunk parses
-// and renders only the last block, and a growing code block highlights only
-// itself, and a growing table parses only its new rows. Text with definitions
-// or footnotes is rendered whole while it is small. Whatever the text, the
-// parser's work stays linear: what is past the limits shows as plain text.
+// The displayed body of an answer. The text is split into its top-level blocks and each block
+// parsed in the formatting worker (see `format/`); here the finished trees become elements. A
+// streaming answer grows at its end, so the finished blocks render once and stay memoised,
+// and a burst of them renders over several tasks; each chunk renders only the last block.
+// Whatever the text, the page's work stays bounded: a block the worker cannot parse in time,
+// a block past the parser's limits and the blocks past the answer's element bound show as
+// plain text.
 import { Fragment, memo, useLayoutEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
-import { BlockSplitter, streamStats } from "./block-split";
-import { renderMarkdown } from "./markdown-elements";
-import { withinMarkdownLimits } from "./markdown-limits";
+import { streamStats } from "./block-split";
+import { treeElements } from "./markdown-elements";
 import { PlainText } from "./plain-text";
 import { pacedCount, pacing, type Paced } from "./render-pace";
-import { renderTableRows } from "./table-rows";
+import { answerElementCap } from "./format/format-limits";
+import type { FormattedAnswer } from "./format/format-client";
+import type { FormattedBlock } from "./format/format-protocol";
+import { useFormattedAnswer } from "./format/use-formatted-answer";
 
 export interface MarkdownViewProps {
   content: string;
@@ -19,115 +22,146 @@ export interface MarkdownViewProps {
   paced?: boolean;
 }
 
-interface MarkdownBlockProps {
-  source: string;
-  offset: number;
-  /** How the text stands: the last block (it may still grow), a finished one, or a whole text. */
-  part: "last" | "finished" | "whole";
-}
-
-const MarkdownBlock = memo(function MarkdownBlock({ source, offset, part }: MarkdownBlockProps) {
+const MarkdownBlock = memo(function MarkdownBlock({ block, offset }: { block: FormattedBlock; offset: number }) {
   streamStats.blocksRendered += 1;
-  if (!withinMarkdownLimits(source)) return <PlainText text={source} offset={offset} />;
-  // A growing table parses only the rows it has not seen, and once finished reuses them.
-  // A whole text's definitions and footnotes reach into every block, so it renders at once.
-  const table = part === "whole" ? null : renderTableRows(source, part === "finished");
-  if (table) return table;
-  streamStats.markdownChars += source.length;
-  streamStats.largestMarkdown = Math.max(streamStats.largestMarkdown, source.length);
-  return renderMarkdown(source);
+  if (!block.tree) return <PlainText text={block.source} offset={offset} />;
+  streamStats.markdownChars += block.source.length;
+  streamStats.largestMarkdown = Math.max(streamStats.largestMarkdown, block.source.length);
+  return treeElements(block.tree);
 });
 
 /** Finished blocks rendered together: a chunk re-renders the last group only. */
 const groupSize = 64;
 
 interface BlockGroupProps {
-  sources: readonly string[];
+  blocks: readonly FormattedBlock[];
   /** Where the group's first block starts in the answer. */
   offset: number;
   /** True for the answer's first group, whose first block has no line break before it. */
   first: boolean;
 }
 
-const BlockGroup = memo(function BlockGroup({ sources, offset, first }: BlockGroupProps) {
-  streamStats.blocksListed += sources.length;
+const BlockGroup = memo(function BlockGroup({ blocks, offset, first }: BlockGroupProps) {
+  streamStats.blocksListed += blocks.length;
   let at = offset;
-  return sources.map((source, index) => {
+  return blocks.map((block, index) => {
     const blockOffset = at;
-    at += source.length;
+    at += block.source.length;
     return (
       <Fragment key={index}>
         {index > 0 || !first ? "\n" : null}
-        <MarkdownBlock source={source} offset={blockOffset} part="finished" />
+        <MarkdownBlock block={block} offset={blockOffset} />
       </Fragment>
     );
   });
 });
 
 interface Group {
-  sources: readonly string[];
+  blocks: readonly FormattedBlock[];
   offset: number;
 }
 
 interface Groups {
-  /** The splitter's array of finished blocks (a new one when it starts over). */
-  done: readonly string[];
+  /** The first finished block the groups were cut for (another when the answer starts over). */
+  first: FormattedBlock | undefined;
   full: Group[];
 }
 
-const endOf = (group: Group | undefined) => (group ? group.offset + group.sources.reduce((sum, source) => sum + source.length, 0) : 0);
+const endOf = (group: Group | undefined) => (group ? group.offset + group.blocks.reduce((sum, block) => sum + block.source.length, 0) : 0);
 
 /** The first `count` finished blocks in groups; full groups are kept from earlier renders, so they stay memoised. */
-function groupsOf(done: readonly string[], count: number, known: Groups): Group[] {
-  if (known.done !== done) {
-    known.done = done;
+function groupsOf(done: readonly FormattedBlock[], count: number, known: Groups): Group[] {
+  if (known.first !== done[0]) {
+    known.first = done[0];
     known.full = [];
   }
   const full = known.full;
+  while (full.length > Math.floor(count / groupSize)) full.pop();
   while (full.length < Math.floor(count / groupSize)) {
     const from = full.length * groupSize;
-    full.push({ sources: done.slice(from, from + groupSize), offset: endOf(full[full.length - 1]) });
+    full.push({ blocks: done.slice(from, from + groupSize), offset: endOf(full[full.length - 1]) });
   }
   const groups = full.slice();
   const from = full.length * groupSize;
-  if (count > from) groups.push({ sources: done.slice(from, count), offset: endOf(full[full.length - 1]) });
+  if (count > from) groups.push({ blocks: done.slice(from, count), offset: endOf(full[full.length - 1]) });
   return groups;
 }
 
-export const MarkdownView = memo(function MarkdownView({ content, paced = false }: MarkdownViewProps) {
-  const splitter = useRef<BlockSplitter | null>(null);
-  const fullGroups = useRef<Groups>({ done: [], full: [] });
-  const shown = useRef<Paced>({ done: [], count: 0 });
+interface Bounded {
+  first: FormattedBlock | undefined;
+  /** Blocks counted, and the elements they make. */
+  counted: number;
+  elements: number;
+  /** The first block past the element bound, or the count of blocks when none is. */
+  within: number;
+}
+
+/** How many of the finished blocks stay within the answer's element bound (counted once each). */
+function withinElements(done: readonly FormattedBlock[], known: Bounded): number {
+  if (known.first !== done[0] || known.counted > done.length) Object.assign(known, { first: done[0], counted: 0, elements: 0, within: Infinity });
+  for (; known.counted < done.length && known.within === Infinity; known.counted += 1) {
+    known.elements += done[known.counted].elements;
+    if (known.elements > answerElementCap) known.within = known.counted;
+  }
+  return Math.min(known.within, done.length);
+}
+
+export interface FormattedViewProps {
+  answer: FormattedAnswer | null;
+  /** The answer's text now (it may have grown past what `answer` was formatted from). */
+  content: string;
+  paced?: boolean;
+}
+
+/** An answer's elements from its formatted blocks. */
+export function FormattedView({ answer, content, paced = false }: FormattedViewProps) {
+  const fullGroups = useRef<Groups>({ first: undefined, full: [] });
+  const shown = useRef<Paced>({ first: undefined, count: 0 });
+  const bounded = useRef<Bounded>({ first: undefined, counted: 0, elements: 0, within: Infinity });
   const [, setStep] = useState(0);
-  splitter.current ??= new BlockSplitter();
-  const split = splitter.current.update(content);
-  const count = paced && !split.whole ? pacedCount(split.done, shown.current) : split.done.length;
+  const done = answer?.done ?? [];
+  const within = withinElements(done, bounded.current);
+  const count = paced && !answer?.whole ? pacedCount(done.slice(0, within), shown.current) : within;
   // Until every finished block is on the page, the text after them waits too.
-  const pending = count < split.done.length;
+  const pending = count < within;
   useLayoutEffect(() => {
     if (pending) return pacing.schedule(() => flushSync(() => setStep((step) => step + 1)));
   });
-  if (split.whole) {
+  if (!answer) return <div className="markdown" />;
+  if (answer.whole) {
     return (
       <div className="markdown">
-        <MarkdownBlock source={content} offset={0} part="whole" />
+        <MarkdownBlock block={answer.whole} offset={0} />
       </div>
     );
   }
-  const groups = groupsOf(split.done, count, fullGroups.current);
+  const groups = groupsOf(done, count, fullGroups.current);
   const offset = endOf(groups[groups.length - 1]);
-  const rest = split.plain || split.tail;
+  let plainFrom = within < done.length ? offset : answer.plainFrom;
+  const tail = plainFrom === null ? answer.tail : null;
+  if (tail && bounded.current.elements + tail.elements > answerElementCap) plainFrom = offset;
+  const tailHasBlock = !!tail && /[^ \t\r\n]/.test(tail.source);
+  const plain = plainFrom === null ? "" : content.slice(plainFrom);
   return (
     <div className="markdown">
       {groups.map((group, index) => (
-        <BlockGroup key={index} sources={group.sources} offset={group.offset} first={index === 0} />
+        <BlockGroup key={index} blocks={group.blocks} offset={group.offset} first={index === 0} />
       ))}
       {pending ? null : (
         <>
-          {split.done.length > 0 && (split.tailHasBlock || split.plain) ? "\n" : null}
-          {split.plain ? <PlainText key="plain" text={split.plain} offset={offset} /> : <MarkdownBlock key="tail" source={rest} offset={offset} part="last" />}
+          {count > 0 && (tailHasBlock || plain) ? "\n" : null}
+          {plain ? (
+            <PlainText key="plain" text={plain} offset={plainFrom!} />
+          ) : tail ? (
+            <MarkdownBlock key="tail" block={tail} offset={offset} />
+          ) : null}
         </>
       )}
     </div>
   );
+}
+
+export const MarkdownView = memo(function MarkdownView({ content, paced = false }: MarkdownViewProps) {
+  const answer = useFormattedAnswer(content);
+  return <FormattedView answer={answer} content={content} paced={paced} />;
 });

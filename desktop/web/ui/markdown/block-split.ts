@@ -155,6 +155,9 @@ function blockStarts(window: string): number[] {
   return starts;
 }
 
+/** The size of a first window: a step parses about this much unless one block is larger. */
+const firstWindow = 4 * 1024;
+
 /** What the splitter's state depends on lies within this prefix: past it, everything is plain text. */
 const settledPrefix = markdownCap + 2 * blockCap;
 
@@ -180,9 +183,24 @@ export interface BlockSplit {
   plain: string;
   /** True when the text must be rendered whole. */
   whole: boolean;
+  /** True when complete lines are left to split (the call's window budget ran out). */
+  unsplit: boolean;
 }
 
 export class BlockSplitter {
+  /** Blocks starting at or past `cap` are plain text. */
+  private readonly cap: number;
+  /** True when the last update stopped with complete lines left to split. */
+  private unsplit = false;
+  /** Windows parsed so far (a formatting step that parsed one does nothing more). */
+  splits = 0;
+  /** The next window's size: small, so that a step stays short, and wider while one block fills it. */
+  private windowChars = firstWindow;
+
+  constructor(plainAt = markdownCap) {
+    this.cap = Math.min(markdownCap, plainAt);
+  }
+
   private source = "";
   private done: string[] = [];
   private tailStart = 0;
@@ -193,17 +211,20 @@ export class BlockSplitter {
   /** The table the tail starts with: its rows are checked line by line, each once, rather than parsed again per chunk. */
   private table: { start: number; standIn: TableStandIn | null; rows: number; rowsEnd: number; ended: boolean } | null = null;
 
-  update(content: string): BlockSplit {
-    if (content !== this.source) this.advance(content);
+  /** Splits the text `content` adds, at most `windows` windows of it (the rest at the next call). */
+  update(content: string, windows = Infinity): BlockSplit {
+    if (content !== this.source || this.unsplit) this.unsplit = this.advance(content, windows);
+    const unsplit = this.unsplit;
     const whole = this.mayNeedWhole && content.length <= wholeCap;
     if (this.plainFrom !== null) {
-      return { done: this.done, tail: "", tailHasBlock: false, plain: content.slice(this.plainFrom), whole };
+      return { done: this.done, tail: "", tailHasBlock: false, plain: content.slice(this.plainFrom), whole, unsplit: false };
     }
     const tail = content.slice(this.tailStart);
-    return { done: this.done, tail, tailHasBlock: notBlank.test(tail), plain: "", whole };
+    return { done: this.done, tail, tailHasBlock: notBlank.test(tail), plain: "", whole, unsplit };
   }
 
-  private advance(content: string): void {
+  /** True when it stopped with complete lines left to split. */
+  private advance(content: string, windows: number): boolean {
     if (!continues(content, this.source)) {
       // Not a continuation (a regenerated or replaced answer): start over.
       this.source = "";
@@ -213,6 +234,7 @@ export class BlockSplitter {
       this.mayNeedWhole = false;
       this.completeEnd = 0;
       this.table = null;
+      this.windowChars = firstWindow;
     }
     // Look at the new text with one character before it, so a marker cut between chunks is seen.
     if (!this.mayNeedWhole) this.mayNeedWhole = needsWholeText.test(content.slice(Math.max(0, this.source.length - 1)));
@@ -221,22 +243,29 @@ export class BlockSplitter {
     if (added >= 0) this.completeEnd = this.source.length + added + 1;
     this.source = content;
     const completeEnd = this.completeEnd;
-    while (this.plainFrom === null && completeEnd > this.tailStart) {
+    for (let used = 0; this.plainFrom === null && completeEnd > this.tailStart; used += 1) {
+      if (used === windows) return true;
       let windowEnd = completeEnd;
-      if (windowEnd - this.tailStart > blockCap) windowEnd = content.lastIndexOf("\n", this.tailStart + blockCap - 1) + 1;
+      const size = this.windowChars;
+      if (windowEnd - this.tailStart > size) windowEnd = content.lastIndexOf("\n", this.tailStart + size - 1) + 1;
       if (windowEnd <= this.tailStart) {
+        if (size < blockCap) {
+          this.windowChars = Math.min(blockCap, size * 4);
+          continue;
+        }
         // One complete line longer than a block may be.
         this.plainFrom = this.tailStart;
-        return;
+        return false;
       }
       const window = content.slice(this.tailStart, windowEnd);
+      this.splits += 1;
       const deep = firstTooDeepLine(window);
       if (deep) {
         // Plain text from the block that holds that line on; the parse sees the line cut to the limit.
         const starts = blockStarts(window.slice(0, deep.start) + deep.cutLine + "\n");
         this.finish(window, starts);
         this.plainFrom ??= this.tailStart;
-        return;
+        return false;
       }
       // A table's rows end at the first line that is not one; only the text from there is parsed.
       const rowsEnd = this.tableRowsEnd(content, windowEnd) - this.tailStart;
@@ -244,18 +273,25 @@ export class BlockSplitter {
       if (table && (table.standIn!.columns > tableColumnCap || table.rows * table.standIn!.columns > tableCellCap)) {
         // A table of too many cells or columns: plain text from it on, as a block too large.
         this.plainFrom = this.tailStart;
-        return;
+        return false;
       }
       const starts =
         rowsEnd < 0 ? blockStarts(window) : [0, ...(rowsEnd < window.length ? blockStarts(window.slice(rowsEnd)).map((start) => start + rowsEnd) : [])];
       if (starts.length < 2) {
+        if (windowEnd < completeEnd && size < blockCap) {
+          // The block goes on past this window: a wider one, in the next step.
+          this.windowChars = Math.min(blockCap, size * 4);
+          continue;
+        }
         // A full window that is still one block: too large to render as Markdown.
         if (windowEnd < completeEnd) this.plainFrom = this.tailStart;
-        return;
+        return false;
       }
+      this.windowChars = firstWindow;
       this.finish(window, starts);
-      if (windowEnd === completeEnd) return;
+      if (windowEnd === completeEnd) return false;
     }
+    return false;
   }
 
   /**
@@ -288,13 +324,13 @@ export class BlockSplitter {
     const base = this.tailStart;
     // Appended in place: a chunk costs the blocks it finishes, not all the finished ones.
     for (let i = 0; i < starts.length - 1; i += 1) {
-      if (base + starts[i] >= markdownCap) {
+      if (base + starts[i] >= this.cap) {
         this.plainFrom = base + starts[i];
         return;
       }
       this.done.push(window.slice(starts[i], starts[i + 1]));
     }
     this.tailStart = base + starts[starts.length - 1];
-    if (this.tailStart >= markdownCap) this.plainFrom = this.tailStart;
+    if (this.tailStart >= this.cap) this.plainFrom = this.tailStart;
   }
 }

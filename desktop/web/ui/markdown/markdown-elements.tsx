@@ -1,21 +1,13 @@
 // How one answer's Markdown becomes elements: GitHub-flavoured syntax, raw
 // HTML as text, links only to web addresses, images only from web addresses or
 // inline image data (a web image only after a click), code blocks through `CodeBlock`, tables in a scroller.
-// The steps are react-markdown's with its options fixed, through one processor frozen
-// once: react-markdown builds and freezes a new one (its plugins' setup included) for
-// every block it renders, which an answer of a thousand blocks pays a thousand times.
+// The tree comes from `markdownTree` (run in the formatting worker); this turns it into elements.
 import type { Components, ExtraProps } from "react-markdown";
-import remarkGfm from "remark-gfm";
-import remarkParse from "remark-parse";
-import remarkRehype from "remark-rehype";
-import { unified } from "unified";
-import { visit } from "unist-util-visit";
-import { VFile } from "vfile";
 import { toJsxRuntime } from "hast-util-to-jsx-runtime";
-import { urlAttributes } from "html-url-attributes";
 import { Fragment, jsx, jsxs } from "react/jsx-runtime";
-import type { ComponentPropsWithoutRef, ReactElement } from "react";
-import type { Root as HastRoot, Element as HastElement } from "hast";
+import { memo, type ComponentPropsWithoutRef, type ReactElement } from "react";
+import type { Root as HastRoot } from "hast";
+import { keepAddress, markdownTree } from "./markdown-tree";
 import { CodeBlock } from "./CodeBlock";
 import { RemoteImage } from "./remote-image";
 
@@ -78,38 +70,29 @@ function Table({ node: _node, children, ...rest }: ComponentPropsWithoutRef<"tab
   );
 }
 
-export const markdownElements: Components = { pre: Pre, code: InlineCode, a: Link, img: Image, table: Table };
-/** Addresses reach the link and image rules exactly as written. */
-export const keepAddress = (url: string) => url;
+/** Counters the streaming contract tests read: table rows whose elements were built. */
+export const rowStats = { rendered: 0 };
 
-const processor = unified().use(remarkParse).use(remarkGfm).use(remarkRehype, { allowDangerousHtml: true }).freeze();
+// A growing table's tree is made anew at every chunk; a row whose tree is the same as before
+// keeps its elements, so a chunk builds only the rows it touched.
+const sameRow = (a: ExtraProps, b: ExtraProps) => a.node === b.node || JSON.stringify(a.node) === JSON.stringify(b.node);
+const Row = memo(function Row({ node: _node, children, ...rest }: ComponentPropsWithoutRef<"tr"> & ExtraProps) {
+  rowStats.rendered += 1;
+  return <tr {...rest}>{children}</tr>;
+}, sameRow);
 
-// Raw HTML stays text; every address attribute goes through `keepAddress`.
-function asWritten(tree: HastRoot): void {
-  visit(tree, (node, index, parent) => {
-    if (node.type === "raw" && parent && typeof index === "number") {
-      parent.children[index] = { type: "text", value: node.value };
-      return index;
-    }
-    if (node.type === "element") {
-      const element = node as HastElement;
-      for (const key in urlAttributes) {
-        if (!Object.hasOwn(urlAttributes, key) || !Object.hasOwn(element.properties, key)) continue;
-        const test = urlAttributes[key];
-        if (test === null || test.includes(element.tagName)) element.properties[key] = keepAddress(String(element.properties[key] || ""));
-      }
-    }
-    return undefined;
-  });
-}
+export const markdownElements: Components = { pre: Pre, code: InlineCode, a: Link, img: Image, table: Table, tr: Row };
+export { keepAddress };
 
 /**
  * One self-contained piece of Markdown (a whole answer, or one top-level block of it);
  * `components` replaces the element map (the table renderer takes single rows so).
  */
 export function renderMarkdown(source: string, components: Components = markdownElements): ReactElement {
-  const file = new VFile(source);
-  const tree = processor.runSync(processor.parse(file), file) as HastRoot;
-  asWritten(tree);
+  return treeElements(markdownTree(source), components);
+}
+
+/** The elements of a tree `markdownTree` made (in the formatting worker, or here). */
+export function treeElements(tree: HastRoot, components: Components = markdownElements): ReactElement {
   return toJsxRuntime(tree, { Fragment, components, ignoreInvalidStyle: true, jsx, jsxs, passKeys: true, passNode: true });
 }

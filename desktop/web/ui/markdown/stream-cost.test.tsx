@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { MarkdownView } from "./MarkdownView";
-import { renderMarkdown } from "./markdown-elements";
+import { renderMarkdown, rowStats } from "./markdown-elements";
 import { resetStreamStats, streamStats } from "./block-split";
 import { markdownCap, shownCap } from "./markdown-limits";
 import { cutPlainSlices, lineCap, noSlices, sliceSize, sliceStats, type PlainSlices } from "./plain-slices";
@@ -70,23 +70,26 @@ describe("a growing table", () => {
   const body = (rows: number) => Array.from({ length: rows }, (_, r) => row((c) => (c % 3 ? `*${r}.${c}*` : `\`${r}|\``))).join("");
   const table = (rows: number) => row((c) => `h${c}`) + row((c) => [":--", ":-:", "--:"][c % 3]) + body(rows);
 
-  it("parses per chunk at most the rows it touches, not the rows before them, also once finished", () => {
+  it("splits and builds per chunk at most the rows it touches, not the rows before them, also once finished", () => {
     // Ends with blocks after the table, so that the table is also rendered as a finished block.
     const text = table(60) + "\nAfter.\n\nMore.\n";
     expect(text.length).toBeLessThan(blockCapPlus());
     const rowLength = row((c) => `*59.${c}*`).length;
     const view = render(<MarkdownView content="" />);
-    const rendered: number[] = [];
+    const rows: number[] = [];
     const split: number[] = [];
     for (let end = 37; end < text.length + 37; end += 37) {
       resetStreamStats();
+      rowStats.rendered = 0;
       view.rerender(<MarkdownView content={text.slice(0, end)} />);
-      rendered.push(streamStats.markdownChars);
+      rows.push(rowStats.rendered);
       split.push(streamStats.charsParsed);
     }
-    // A chunk of 37 characters touches at most two rows: those are rendered, and the
-    // splitter checks each new line once (under a stand-in header and delimiter row).
-    expect(Math.max(...rendered)).toBeLessThanOrEqual(6 * rowLength);
+    // A chunk of 37 characters touches at most two rows: those are built again (the header
+    // row too), but for the one chunk that finishes the table, which moves it among the
+    // finished blocks and builds it once more whole; the splitter checks each new line once
+    // (under a stand-in header and delimiter row).
+    expect(rows.slice(1).filter((built) => built > 3).length).toBeLessThanOrEqual(1);
     expect(Math.max(...split)).toBeLessThanOrEqual(12 * rowLength);
     // The page is the whole table's render by the Markdown library itself.
     const whole = render(<div className="markdown">{renderMarkdown(text)}</div>).container.innerHTML;
