@@ -103,6 +103,7 @@ describe("the demo's session", () => {
     await waitInPage(app, `return document.querySelector(".app .sidebar") !== null;`, "the main screen");
     await page(app, `document.querySelector(".titlebar-menu-btn").click();`);
     await waitInPage(app, `return document.querySelector(".app-menu-item.is-danger") !== null;`, "the app menu");
+    // The page goes with the app: the call may get no reply.
     await page(app, `document.querySelector(".app-menu-item.is-danger").click();`).catch(() => {});
     assert.equal(await app.waitForExit(), 0, app.stderr());
 
