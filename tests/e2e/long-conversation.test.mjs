@@ -186,7 +186,12 @@ for (const { title } of PLAIN_TAILS)
 it(`a conversation ending in a long plain-text answer opens at its end and stays there (${title})`, async () => {
   await page(`[...document.querySelectorAll(".thread-title")].find((item) => item.textContent === arguments[0]).click();`, title);
   await waitInPage(`return document.querySelectorAll(".chat-column .message").length === 2 && document.querySelector(".markdown-plain-slice") !== null;`, "the conversation with its plain text");
-  // Twenty frames for the slices near the end to be laid out.
+  // Twenty frames for the slices near the end to be laid out. The answer's formatted head
+  // comes from the formatting worker and may be drawn only after them on a busy machine, the
+  // view going back to the end a frame later: so the view must come to the end (a view left
+  // above it never does), then stay there for twenty frames more.
+  await page(COUNT_FRAMES);
+  await waitInPage(`if (window.__frames < 20) return null; ${LIST_STATE.replace("return {", "const s = {")}; return s.toEnd < 2 ? s : null;`, "the view at the end");
   await page(COUNT_FRAMES);
   const state = await waitInPage(`if (window.__frames < 20) return null; ${LIST_STATE}`, "twenty frames");
   assert.ok(state.toEnd < 2, `the view is ${state.toEnd} px above the end`);

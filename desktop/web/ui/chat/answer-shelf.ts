@@ -57,15 +57,19 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
 
   // An answer above the view that comes back taller or shorter than the box it stood in
   // (an estimate, or the column's width changed meanwhile) must not move what the user is
-  // looking at. One that starts above the view and reaches into it (after a jump) grows or
-  // shrinks upwards too: what shows of it was an empty box, and what follows it is in view.
-  const fillKeepingView = (root: HTMLElement, items: readonly [HTMLElement, Entry][]) => {
+  // looking at. With `reachingIn`, one that starts above the view and reaches into it (come
+  // into view after a jump) grows or shrinks upwards too: what shows of it was an empty box,
+  // and what follows it is in view. Not so while the list settles a commit: its own scroll
+  // (to the end, or following it) decides where the view goes, and an answer reaching to the
+  // end must not carry the view up by what its estimate was off.
+  const fillKeepingView = (root: HTMLElement, items: readonly [HTMLElement, Entry][], reachingIn: boolean) => {
     const top = root.getBoundingClientRect().top;
     const before = items.map(([el]) => el.getBoundingClientRect());
     for (const [el, entry] of items) draw(el, entry);
     let moved = 0;
     items.forEach(([el], i) => {
-      if (before[i].top < top) moved += el.getBoundingClientRect().height - before[i].height;
+      const above = reachingIn ? before[i].top < top : before[i].bottom <= top;
+      if (above) moved += el.getBoundingClientRect().height - before[i].height;
     });
     // Instantly: the container scrolls smoothly otherwise, and the content would glide.
     if (moved !== 0) root.scrollTo?.({ top: root.scrollTop + moved, behavior: "instant" });
@@ -100,7 +104,7 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
           const el = change.target as HTMLElement;
           const entry = entries.get(el);
           if (!entry) continue;
-          if (change.isIntersecting && entry.emptied) fillKeepingView(root, [[el, entry]]);
+          if (change.isIntersecting && entry.emptied) fillKeepingView(root, [[el, entry]], true);
           else if (!change.isIntersecting && !entry.emptied) empty(el, entry);
         }
       },
@@ -163,7 +167,7 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
         const boxes = waiting.map(([el]) => el.getBoundingClientRect());
         const near = answersToBuild(boxes, root.getBoundingClientRect(), 0).map((i) => waiting[i]);
         if (near.length === 0) break;
-        fillKeepingView(root, near);
+        fillKeepingView(root, near, false);
       }
       const o = watcher();
       for (const el of fresh) o?.observe(el);
@@ -180,7 +184,7 @@ export function createAnswerShelf(getRoot: () => HTMLElement | null): AnswerShel
       const root = getRoot();
       for (const [el, entry] of entries) {
         if (!entry.emptied || !selection.containsNode(el, true)) continue;
-        if (root) fillKeepingView(root, [[el, entry]]);
+        if (root) fillKeepingView(root, [[el, entry]], true);
         else draw(el, entry);
         recheck(el);
       }
