@@ -3,24 +3,16 @@
 // that turns down close requests, and quits with its saves within the time allowed.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import path from "node:path";
-import { checkExe, runWine, scratchFolder, sleep } from "./wine-check.mjs";
+import { checkExe, runWine, scratchFolder, startProbe } from "./wine-check.mjs";
 
 const probe = path.join(path.dirname(checkExe), "session-end-probe.exe");
 
 test("ending the session is never refused: the app saves and ends while Windows waits", async (t) => {
   const dir = scratchFolder(t);
-  const app = spawn("wine", [probe, dir.win], { stdio: ["ignore", "pipe", "inherit"] });
-  const appEnded = new Promise((resolve) => app.on("close", resolve));
-  let out = "";
-  app.stdout.on("data", (d) => (out += d));
+  const { child: app, ended: appEnded } = await startProbe([probe, dir.win], "ready");
   try {
-    while (!out.includes("ready")) {
-      assert.equal(app.exitCode, null, "the probe ended early");
-      await sleep(20);
-    }
     const ending = await runWine(["wineboot", "--end-session"], { timeoutMs: 120_000 });
     assert.equal(ending.code, 0, `the session end was refused: ${ending.stderr}`);
     assert.equal(await appEnded, 0);

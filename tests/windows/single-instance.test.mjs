@@ -2,24 +2,16 @@
 // copy is still starting (no window yet) is heard, and answered once the first copy serves.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { checkExe, runWine, scratchFolder, sleep, winPath } from "./wine-check.mjs";
+import { checkExe, runWine, scratchFolder, sleep, startProbe } from "./wine-check.mjs";
 
 const probe = path.join(path.dirname(checkExe), "single-instance-probe.exe");
 
 test("a second launch during the first one's start-up reveals it once it is up", async (t) => {
   const dir = scratchFolder(t);
-  const first = spawn("wine", [probe, dir.win], { stdio: ["ignore", "pipe", "inherit"] });
-  const firstEnded = new Promise((resolve) => first.on("close", resolve));
-  let out = "";
-  first.stdout.on("data", (d) => (out += d));
+  const { ended: firstEnded } = await startProbe([probe, dir.win], "primary");
   try {
-    while (!out.includes("primary")) {
-      assert.equal(first.exitCode, null, "the first copy ended early");
-      await sleep(20);
-    }
     // The first copy holds the claim but serves nobody yet, as while it builds its window:
     // the second launch must wait for it rather than give up. It is given the time to give
     // up (it ends, or five seconds pass) before the first copy starts serving.
@@ -37,15 +29,8 @@ test("a second launch during the first one's start-up reveals it once it is up",
 
 test("a second launch stops waiting for a first copy that never answers", async (t) => {
   const dir = scratchFolder(t);
-  const first = spawn("wine", [probe, dir.win], { stdio: ["ignore", "pipe", "inherit"] });
-  const firstEnded = new Promise((resolve) => first.on("close", resolve));
-  let out = "";
-  first.stdout.on("data", (d) => (out += d));
+  const { ended: firstEnded } = await startProbe([probe, dir.win], "primary");
   try {
-    while (!out.includes("primary")) {
-      assert.equal(first.exitCode, null, "the first copy ended early");
-      await sleep(20);
-    }
     // The first copy hangs before it ever serves: the later launch gives up after its
     // limit (short here) and says so, instead of waiting for ever.
     const second = await runWine([probe, dir.win, "1500"], { timeoutMs: 120_000 });

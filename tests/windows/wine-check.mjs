@@ -18,6 +18,20 @@ export const winPath = (posixPath) => "Z:" + posixPath.replaceAll("/", "\\");
 // The prefix's C: drive as a Linux path.
 export const driveC = path.join(process.env.WINEPREFIX, "drive_c");
 
+// Starts a probe program under Wine and waits until it prints `word` (it is ready); fails if
+// it ends first. `ended` settles with its exit code.
+export async function startProbe(args, word) {
+  const child = spawn("wine", args, { stdio: ["ignore", "pipe", "inherit"] });
+  const ended = new Promise((resolve) => child.on("close", resolve));
+  let out = "";
+  child.stdout.on("data", (d) => (out += d));
+  while (!out.includes(word)) {
+    if (child.exitCode !== null) throw new Error(`${path.basename(args[0])} ended before it was ready`);
+    await sleep(20);
+  }
+  return { child, ended };
+}
+
 // Runs a Windows program under Wine; UTF-8 locale, so arguments reach it as Unicode.
 export function runWine(args, { env = {}, timeoutMs = 60_000 } = {}) {
   return new Promise((resolve, reject) => {
