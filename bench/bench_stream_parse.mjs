@@ -12,7 +12,7 @@ const { rolldown } = await import(pathToFileURL(createRequire(web + "package.jso
 
 // The engine is TypeScript: bundle the one module into a temporary ES module first.
 const out = mkdtempSync(join(tmpdir(), "cv-bench-stream-"));
-const bundle = await rolldown({ input: web + "engine/sse-stream.ts", logLevel: "silent" });
+const bundle = await rolldown({ input: web + "engine/service/sse-stream.ts", logLevel: "silent" });
 await bundle.write({ dir: out, format: "esm", entryFileNames: "sse-stream.mjs" });
 const { createEventCutter } = await import(pathToFileURL(join(out, "sse-stream.mjs")).href);
 rmSync(out, { recursive: true, force: true });

@@ -14,7 +14,7 @@ import { Inspector } from "../inspector/Inspector";
 import { useDialog } from "../dialogs/dialog-service";
 import { SettingsModal } from "../settings/SettingsModal";
 import { UpdateDialog } from "../updates/UpdateDialog";
-import { ErrorBoundary } from "./ErrorBoundary";
+import { ErrorBoundary } from "../shared/ErrorBoundary";
 import { useAppController } from "./useAppController";
 import type { AppController } from "./controller-types";
 

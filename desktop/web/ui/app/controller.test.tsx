@@ -5,7 +5,7 @@ import userEvent from "@testing-library/user-event";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { startFakeService, type FakeService } from "../../../../tests/fake-service/index.js";
 import type { DeviceSession, Thread } from "../../engine/types";
-import { serializeSession } from "../../engine/session-store";
+import { serializeSession } from "../../engine/service/session-store";
 import { installFakeHost, removeFakeHost, type FakeHost } from "../../engine/testing/fake-host";
 import { LanguageProvider } from "../lang/language";
 import { chooseLang, currentLang } from "../lang/translate";

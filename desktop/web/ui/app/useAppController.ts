@@ -15,13 +15,13 @@ import type {
   Thread,
   WorkModeId,
 } from "../../engine/types";
-import { ApiError, createServiceClient, describeError, type ServiceClient } from "../../engine/service-client";
-import { clearSession, getBaseUrl, saveSession, setBaseUrl } from "../../engine/session-store";
+import { ApiError, createServiceClient, describeError, type ServiceClient } from "../../engine/service/service-client";
+import { clearSession, getBaseUrl, saveSession, setBaseUrl } from "../../engine/service/session-store";
 import { takeSessionLoad } from "./early-session";
-import { markOpened, newAssistantMessage, newThread, newUserMessage } from "../../engine/records";
-import { newRunControl, resolveApproval, stopRun as stopControl } from "../../engine/run-control";
-import { runAgent, type RunSetup, type ThreadsUpdate } from "../../engine/run-agent";
-import { getSkillsDir, listSkills } from "../../engine/request-assembly";
+import { markOpened, newAssistantMessage, newThread, newUserMessage } from "../../engine/run/records";
+import { newRunControl, resolveApproval, stopRun as stopControl } from "../../engine/run/run-control";
+import { runAgent, type RunSetup, type ThreadsUpdate } from "../../engine/run/run-agent";
+import { getSkillsDir, listSkills } from "../../engine/run/request-assembly";
 import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { useLanguage } from "../lang/language";
 import { useUpdater } from "../updates/useUpdater";
@@ -52,7 +52,7 @@ import {
   removePref,
   writePref,
 } from "./preferences";
-import { saveNowEvent, savesWrittenEvent, subscribe, tellHostTheme } from "./window-events";
+import { saveNowEvent, savesWrittenEvent, subscribe, tellHostTheme } from "../shared/window-events";
 import { claimEscape, overlayShown } from "../dialogs/overlay-escape";
 import { forgetAnswersMarkup, forgetMarkup } from "../chat/answer-markup-cache";
 

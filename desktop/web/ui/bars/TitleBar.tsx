@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Menu, Minus, Plus, RefreshCw, Settings, Square, X } from "lucide-react";
 import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { useLanguage } from "../lang/language";
-import { subscribe } from "../app/window-events";
+import { subscribe } from "../shared/window-events";
 import { useMenuDismiss } from "../shared/menu-dismiss";
 
 export interface TitleBarProps {

@@ -1,4 +1,4 @@
-import { formatAmount } from "../../engine/service-client";
+import { formatAmount } from "../../engine/service/service-client";
 import type { AccountSummary } from "../../engine/types";
 import type { TextVars } from "../lang/translate";
 

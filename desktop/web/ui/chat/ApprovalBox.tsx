@@ -3,9 +3,9 @@
 // isolate with hidden characters as marks, and a visible mark wherever only a
 // part is shown.
 import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
-import { approvalDetails, approvalLabelKeys, previewLineCount, type ApprovalDetails } from "../../engine/approval-details";
-import { holdsHiddenText, shellAskReason } from "../../engine/approval-policy";
-import type { ToolContext } from "../../engine/tool-types";
+import { approvalDetails, approvalLabelKeys, previewLineCount, type ApprovalDetails } from "../../engine/approval/approval-details";
+import { holdsHiddenText, shellAskReason } from "../../engine/approval/approval-policy";
+import type { ToolContext } from "../../engine/tools/tool-types";
 import type { ToolStep } from "../../engine/types";
 import { useLanguage } from "../component-language";
 import { ShownText } from "../shown-text/ShownText";

@@ -3,7 +3,7 @@
 // switching between them.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import type { PermissionMode, ModelEntry, Thread } from "../../engine/types";
-import type { ToolContext } from "../../engine/tool-types";
+import type { ToolContext } from "../../engine/tools/tool-types";
 import type { Theme } from "../spotlight/spotlight-math";
 import { MessageView } from "./MessageView";
 import { WelcomeView } from "./WelcomeView";

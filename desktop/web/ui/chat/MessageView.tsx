@@ -2,8 +2,8 @@
 // tool steps, Markdown body and actions.
 import { memo } from "react";
 import { Check, Copy, FileText, Image, RotateCcw } from "lucide-react";
-import { modeById } from "../../engine/work-modes";
-import type { ToolContext } from "../../engine/tool-types";
+import { modeById } from "../../engine/run/work-modes";
+import type { ToolContext } from "../../engine/tools/tool-types";
 import type { ThreadMessage } from "../../engine/types";
 import { useLanguage } from "../component-language";
 import { MarkdownView } from "../markdown/MarkdownView";

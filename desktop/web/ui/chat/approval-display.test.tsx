@@ -5,9 +5,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, screen } from "@testing-library/react";
 import type { Thread, ThreadMessage, ToolStep } from "../../engine/types";
-import { needsApproval } from "../../engine/approval-policy";
-import { newStep } from "../../engine/tool-steps";
-import { runTool } from "../../engine/tool-runtime";
+import { needsApproval } from "../../engine/approval/approval-policy";
+import { newStep } from "../../engine/tools/tool-steps";
+import { runTool } from "../../engine/tools/tool-runtime";
 import { installFakeHost, removeFakeHost } from "../../engine/testing/fake-host";
 import { Inspector, type InspectorProps } from "../inspector/Inspector";
 import { StatusBar } from "../bars/StatusBar";

@@ -3,7 +3,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Info, Trash2, TriangleAlert } from "lucide-react";
 import { useLanguage } from "../lang/language";
-import { ErrorBoundary } from "../app/ErrorBoundary";
+import { ErrorBoundary } from "../shared/ErrorBoundary";
 import { claimEscape } from "./overlay-escape";
 
 export type DialogKind = "confirm" | "alert" | "prompt";

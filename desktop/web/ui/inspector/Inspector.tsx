@@ -2,8 +2,8 @@
 // and the context. It keeps only which item is expanded, one across all tabs.
 import { useState } from "react";
 import { Check, ChevronRight, FolderOpen, RefreshCw, Sparkles, Waypoints } from "lucide-react";
-import { formatAmount } from "../../engine/api-error";
-import { modeById } from "../../engine/work-modes";
+import { formatAmount } from "../../engine/service/api-error";
+import { modeById } from "../../engine/run/work-modes";
 import type { AccountSummary, ModelEntry, Skill, Thread } from "../../engine/types";
 import { useLanguage } from "../component-language";
 import { contextThousands, creditsValue, subagentStatusText } from "../chat/chat-values";

@@ -4,7 +4,7 @@
 // nothing in it can reorder the text around it. Commands also show long runs
 // of blanks and blank lines by their count, and isolate each word.
 import type { ReactNode } from "react";
-import { shownPieces, type ShownPiece } from "../../engine/hidden-text";
+import { shownPieces, type ShownPiece } from "../../engine/approval/hidden-text";
 import { useLanguage, type LanguageContextValue } from "../component-language";
 
 type Translate = LanguageContextValue["t"];

@@ -13,8 +13,8 @@ import {
   ShieldCheck,
   Sparkles,
 } from "lucide-react";
-import { createDeviceSignIn, openInBrowser, type DeviceCode, type DeviceSignIn } from "../../engine/device-sign-in";
-import { clientVersion, defaultBaseUrl, setBaseUrl } from "../../engine/session-store";
+import { createDeviceSignIn, openInBrowser, type DeviceCode, type DeviceSignIn } from "../../engine/service/device-sign-in";
+import { clientVersion, defaultBaseUrl, setBaseUrl } from "../../engine/service/session-store";
 import type { DeviceSession } from "../../engine/types";
 import { useLanguage } from "../lang/language";
 import { LanguageSwitch } from "../lang/LanguageSwitch";

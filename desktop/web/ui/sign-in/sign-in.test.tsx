@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import type { DeviceCode, PollResult } from "../../engine/device-sign-in";
+import type { DeviceCode, PollResult } from "../../engine/service/device-sign-in";
 import { LanguageProvider } from "../lang/language";
 import { chooseLang } from "../lang/translate";
 import { formatRemaining } from "./sign-in-helpers";
@@ -14,7 +14,7 @@ const engine = vi.hoisted(() => ({
   open: vi.fn<(url: string) => Promise<void>>(),
   addresses: [] as string[],
 }));
-vi.mock("../../engine/device-sign-in", () => ({
+vi.mock("../../engine/service/device-sign-in", () => ({
   createDeviceSignIn: (address: string) => {
     engine.addresses.push(address);
     return {
