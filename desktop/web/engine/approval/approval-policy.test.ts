@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { PermissionMode } from "../types";
+import type { PermissionMode } from "../conversation";
 import { isMutatingTool, needsApproval } from "./approval-policy";
 import { isRiskyCommand } from "./risky-command";
 

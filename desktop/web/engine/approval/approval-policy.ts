@@ -1,6 +1,6 @@
 // Which tool calls wait for the user's Allow or Deny, judged on the call as
 // the model wrote it.
-import type { PermissionMode } from "../types";
+import type { PermissionMode } from "../conversation";
 import { argText } from "../tools/tool-args";
 import { assessCommand, hostShells, isRiskyCommand, type AskReason } from "./risky-command";
 import { hasHiddenCharacters } from "./hidden-text";

@@ -9,7 +9,7 @@ import {
   patchSubagent,
 } from "./records";
 import { setCurrentLang } from "../../ui/lang/translate";
-import type { Thread, ToolStep } from "../types";
+import type { Thread, ToolStep } from "../conversation";
 
 afterEach(() => {
   setCurrentLang("id");

@@ -1,7 +1,7 @@
 // Constructors of the conversation records and the copy-on-write patches the
 // run loop and the controller apply to the thread list.
 import { translateCurrent } from "../../ui/lang/translate";
-import type { Attachment, SubagentRun, Thread, ThreadMessage, ToolStep, WorkModeId } from "../types";
+import type { Attachment, SubagentRun, Thread, ThreadMessage, ToolStep, WorkModeId } from "../conversation";
 
 export function newId(): string {
   return crypto.randomUUID();

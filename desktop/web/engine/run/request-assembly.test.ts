@@ -4,7 +4,7 @@ import { modeById } from "./work-modes";
 import { newAssistantMessage, newThread, newUserMessage } from "./records";
 import { setCurrentLang } from "../../ui/lang/translate";
 import { removeFakeHost } from "../testing/fake-host";
-import type { Attachment, Thread, ThreadMessage } from "../types";
+import type { Attachment, Thread, ThreadMessage } from "../conversation";
 
 afterEach(() => {
   setCurrentLang("id");

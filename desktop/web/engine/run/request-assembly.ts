@@ -3,7 +3,7 @@
 import { replyLanguageSentence } from "../../ui/lang/translate";
 import { callHostCommand, inDesktopShell } from "../host";
 import { modeById } from "./work-modes";
-import type { ChatMessage, ChatOptions, ContentPart, Skill, Thread, ThreadMessage, WorkModeId } from "../types";
+import type { ChatMessage, ChatOptions, ContentPart, Skill, Thread, ThreadMessage, WorkModeId } from "../conversation";
 
 export const historyLimit = 30;
 export const skillsTextLimit = 12_000;

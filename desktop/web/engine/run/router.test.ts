@@ -2,7 +2,7 @@ import { afterEach, describe, expect, test } from "vitest";
 import { routeRequest, agentSubagents } from "./router";
 import { brandPrompt, modeById, workModes } from "./work-modes";
 import { setCurrentLang } from "../../ui/lang/translate";
-import type { Attachment } from "../types";
+import type { Attachment } from "../conversation";
 
 afterEach(() => setCurrentLang("id"));
 

@@ -2,7 +2,7 @@
 // text alone: fixed patterns, no model call.
 import { currentLang } from "../../ui/lang/translate";
 import { brandPrompt } from "./work-modes";
-import type { Attachment, SubagentRoleId, WorkModeId } from "../types";
+import type { Attachment, SubagentRoleId, WorkModeId } from "../conversation";
 
 /** [Indonesian, English]. */
 export type LangPair = readonly [string, string];

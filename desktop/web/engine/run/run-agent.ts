@@ -16,7 +16,7 @@ import type {
   ThreadMessage,
   ToolStep,
   WorkModeId,
-} from "../types";
+} from "../conversation";
 import { describeError, isAbortError } from "../service/api-error";
 import { routeRequest, type SubagentSpec } from "./router";
 import { modeById } from "./work-modes";

@@ -1,6 +1,6 @@
 // The working modes a request can run in. Prompt texts are Indonesian whatever
 // the interface language; the reply-language sentence sets the answer's language.
-import type { WorkModeId } from "../types";
+import type { WorkModeId } from "../conversation";
 
 export interface WorkMode {
   id: WorkModeId;

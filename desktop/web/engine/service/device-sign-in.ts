@@ -3,7 +3,7 @@
 import { apiErrorFromResponse } from "./api-error";
 import { callHostCommand, inDesktopShell } from "../host";
 import { clientVersion } from "./session-store";
-import type { DeviceSession } from "../types";
+import type { DeviceSession } from "../conversation";
 
 export interface DeviceCode {
   userCode: string;

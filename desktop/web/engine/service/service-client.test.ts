@@ -4,7 +4,7 @@ import { ApiError, apiErrorFromResponse, describeError, formatAmount } from "./a
 import { isSessionDue, ServiceClient } from "./service-client";
 import { newAssistantMessage, newThread, newUserMessage } from "../run/records";
 import { setCurrentLang } from "../../ui/lang/translate";
-import type { DeviceSession, Thread } from "../types";
+import type { DeviceSession, Thread } from "../conversation";
 
 let service: FakeService;
 beforeAll(async () => {

@@ -5,7 +5,7 @@ import { raceAbort } from "./abort-race";
 import { buildChatMessages } from "../run/request-assembly";
 import { errorMessageOf, readChatStream, usageFrom } from "./sse-stream";
 import { translateCurrent } from "../../ui/lang/translate";
-import type { AccountSummary, ChatOptions, ChatResult, DeviceSession, ModelEntry, Thread, WorkModeId } from "../types";
+import type { AccountSummary, ChatOptions, ChatResult, DeviceSession, ModelEntry, Thread, WorkModeId } from "../conversation";
 
 export { ApiError, apiErrorFromResponse, describeError, formatAmount, isAbortError } from "./api-error";
 

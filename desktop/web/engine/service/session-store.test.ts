@@ -9,7 +9,7 @@ import {
   saveSession,
   setBaseUrl,
 } from "./session-store";
-import type { DeviceSession } from "../types";
+import type { DeviceSession } from "../conversation";
 
 let storage: MemoryStorage;
 beforeEach(() => {

@@ -1,6 +1,6 @@
 // How a tool call is named for the user: its display name and the one detail
 // the tool actually acts on.
-import type { StepStatus, ToolStep } from "../types";
+import type { StepStatus, ToolStep } from "../conversation";
 import type { ToolName } from "./tool-types";
 import { translateCurrent } from "../../ui/lang/translate";
 import { argText } from "./tool-args";

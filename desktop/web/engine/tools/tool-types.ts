@@ -1,6 +1,6 @@
 // Records of the tool protocol shared by the parser, the runtime, the approval
 // policy and the run loop.
-import type { PermissionMode } from "../types";
+import type { PermissionMode } from "../conversation";
 
 export const toolNames = ["fs_list", "fs_read", "fs_write", "fs_edit", "shell", "screenshot", "windows", "desktop"] as const;
 export type ToolName = (typeof toolNames)[number];

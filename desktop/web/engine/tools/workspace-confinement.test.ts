@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test } from "vitest";
-import type { PermissionMode } from "../types";
+import type { PermissionMode } from "../conversation";
 import { posixPathRules, windowsPathRules, type PathRules } from "./path-rules";
 import { guardPath, isInsideWorkspace, resolveToolPath } from "./workspace-confinement";
 import { installFakeHost, removeFakeHost } from "../testing/fake-host";

@@ -2,7 +2,7 @@
 // and, unless the user granted full access, refuses paths outside the
 // workspace. The check reads the text only; links that lead out are refused by
 // the host, which receives the workspace as `root` (see tool-runtime).
-import type { PermissionMode } from "../types";
+import type { PermissionMode } from "../conversation";
 import { translateCurrent } from "../../ui/lang/translate";
 import { currentPathRules, type PathRules } from "./path-rules";
 

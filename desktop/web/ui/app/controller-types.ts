@@ -12,7 +12,7 @@ import type {
   Skill,
   Thread,
   WorkModeId,
-} from "../../engine/types";
+} from "../../engine/conversation";
 
 export type AppState = "boot" | "login" | "offline" | "ready";
 export type Theme = "light" | "dark";

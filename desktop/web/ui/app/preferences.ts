@@ -1,7 +1,7 @@
 // The "cv." preference keys other than the conversation list. Reads never
 // fail (a missing or unknown value reads as its default); a write that fails
 // because storage is full is dropped, and the interface goes on.
-import type { PermissionMode } from "../../engine/types";
+import type { PermissionMode } from "../../engine/conversation";
 import type { Theme } from "./controller-types";
 import { readStringList } from "./thread-store";
 

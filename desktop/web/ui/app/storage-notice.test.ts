@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { Thread } from "../../engine/types";
+import type { Thread } from "../../engine/conversation";
 import { translate } from "../lang/translate";
 import type { SaveReport } from "./thread-store";
 import { storageNoticeText, untoldNews, withNews } from "./storage-notice";

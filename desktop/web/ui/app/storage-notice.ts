@@ -1,7 +1,7 @@
 // The main screen's line about what the conversation store could not keep. Each thing
 // dropped or set aside is told once a session: a conversation left out at every save while
 // it is over the cap is named the first time only.
-import type { Thread } from "../../engine/types";
+import type { Thread } from "../../engine/conversation";
 import type { TextVars } from "../lang/translate";
 import { maxStoredThreads, type SaveReport } from "./thread-store";
 

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, onTestFinished, test, vi } from "vitest";
-import type { Thread, ThreadMessage } from "../../engine/types";
+import type { Thread, ThreadMessage } from "../../engine/conversation";
 import { installMemoryStorage, type MemoryStorage } from "../../engine/testing/memory-storage";
 import { installQuotaStorage } from "../testing/quota-storage";
 import {

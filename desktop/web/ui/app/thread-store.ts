@@ -1,7 +1,7 @@
 // The conversation list in web storage ("cv.threads.v1"), its title rule and
 // the reader of stored string lists. Web storage is synchronous: a save is
 // complete when `saveThreads` returns.
-import type { Thread, ThreadMessage } from "../../engine/types";
+import type { Thread, ThreadMessage } from "../../engine/conversation";
 
 export const threadsKey = "cv.threads.v1";
 export const unreadableThreadsKey = "cv.threads.v1.unreadable";

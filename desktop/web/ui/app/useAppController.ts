@@ -14,7 +14,7 @@ import type {
   Skill,
   Thread,
   WorkModeId,
-} from "../../engine/types";
+} from "../../engine/conversation";
 import { ApiError, createServiceClient, describeError, type ServiceClient } from "../../engine/service/service-client";
 import { clearSession, getBaseUrl, saveSession, setBaseUrl } from "../../engine/service/session-store";
 import { takeSessionLoad } from "./early-session";

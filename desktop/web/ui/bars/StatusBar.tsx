@@ -1,5 +1,5 @@
 import { Folder, ShieldCheck, Sparkles } from "lucide-react";
-import type { AccountSummary, ModelEntry, PermissionMode } from "../../engine/types";
+import type { AccountSummary, ModelEntry, PermissionMode } from "../../engine/conversation";
 import { useLanguage } from "../lang/language";
 import { ShownText, shownString } from "../shown-text/ShownText";
 import { balanceText } from "./balance";

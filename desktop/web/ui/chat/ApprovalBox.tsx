@@ -6,7 +6,7 @@ import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { approvalDetails, approvalLabelKeys, previewLineCount, type ApprovalDetails } from "../../engine/approval/approval-details";
 import { holdsHiddenText, shellAskReason } from "../../engine/approval/approval-policy";
 import type { ToolContext } from "../../engine/tools/tool-types";
-import type { ToolStep } from "../../engine/types";
+import type { ToolStep } from "../../engine/conversation";
 import { useLanguage } from "../component-language";
 import { ShownText } from "../shown-text/ShownText";
 

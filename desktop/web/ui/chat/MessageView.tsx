@@ -4,7 +4,7 @@ import { memo } from "react";
 import { Check, Copy, FileText, Image, RotateCcw } from "lucide-react";
 import { modeById } from "../../engine/run/work-modes";
 import type { ToolContext } from "../../engine/tools/tool-types";
-import type { ThreadMessage } from "../../engine/types";
+import type { ThreadMessage } from "../../engine/conversation";
 import { useLanguage } from "../component-language";
 import { MarkdownView } from "../markdown/MarkdownView";
 import { streamStats } from "../markdown/block-split";

@@ -1,7 +1,7 @@
 // The subagent passes of one answer: a summary head and one row each, at most one open.
 import { useState } from "react";
 import { Check, ChevronDown, Circle, LoaderCircle, Sparkles, X } from "lucide-react";
-import type { SubagentRun, SubagentStatus } from "../../engine/types";
+import type { SubagentRun, SubagentStatus } from "../../engine/conversation";
 import { useLanguage } from "../component-language";
 import { ShownText } from "../shown-text/ShownText";
 import { subagentStatusText } from "./chat-values";

@@ -1,7 +1,7 @@
 // The tool steps of one answer, with the approval box on the step that waits.
 import { Check, LoaderCircle, X } from "lucide-react";
 import type { ToolContext } from "../../engine/tools/tool-types";
-import type { ToolStep } from "../../engine/types";
+import type { ToolStep } from "../../engine/conversation";
 import { useLanguage } from "../component-language";
 import { ShownText } from "../shown-text/ShownText";
 import { ApprovalBox } from "./ApprovalBox";

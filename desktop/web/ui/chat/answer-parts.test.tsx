@@ -3,7 +3,7 @@
 // draws, and opening a conversation at its end builds only the parts in view.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup } from "@testing-library/react";
-import type { Thread, ThreadMessage } from "../../engine/types";
+import type { Thread, ThreadMessage } from "../../engine/conversation";
 import { ChatView } from "./ChatView";
 import { answer, layOutList, renderIn, request } from "./chat-testing";
 import { plainPartHtml, staticAnswerHtml } from "./static-answer";

@@ -4,7 +4,7 @@
 // padding by its count; and the tool still gets the text unchanged.
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, screen } from "@testing-library/react";
-import type { Thread, ThreadMessage, ToolStep } from "../../engine/types";
+import type { Thread, ThreadMessage, ToolStep } from "../../engine/conversation";
 import { needsApproval } from "../../engine/approval/approval-policy";
 import { newStep } from "../../engine/tools/tool-steps";
 import { runTool } from "../../engine/tools/tool-runtime";

@@ -2,7 +2,7 @@
 import type { ReactElement } from "react";
 import { render } from "@testing-library/react";
 import { vi } from "vitest";
-import type { ThreadMessage } from "../../engine/types";
+import type { ThreadMessage } from "../../engine/conversation";
 import { LanguageContext, languageValue } from "../component-language";
 import type { Lang } from "../lang/translate";
 

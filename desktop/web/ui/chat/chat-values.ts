@@ -3,7 +3,7 @@ import {
   AppWindow, BookOpen, Camera, FileSearch, FileText, FolderOpen, ListChecks, MousePointer2, PencilLine,
   ShieldCheck, Sparkles, Terminal, type LucideIcon,
 } from "lucide-react";
-import type { ModelEntry, StepStatus, SubagentStatus } from "../../engine/types";
+import type { ModelEntry, StepStatus, SubagentStatus } from "../../engine/conversation";
 
 export interface QuickPrompt {
   id: string;

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, screen } from "@testing-library/react";
-import type { ModelEntry, Thread, ThreadMessage } from "../../engine/types";
+import type { ModelEntry, Thread, ThreadMessage } from "../../engine/conversation";
 import { ChatView, type ChatViewProps } from "./ChatView";
 import { clockTime } from "./chat-values";
 import { answer, renderIn, request } from "./chat-testing";

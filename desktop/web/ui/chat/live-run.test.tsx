@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
-import type { Thread, ThreadMessage, ToolStep } from "../../engine/types";
+import type { Thread, ThreadMessage, ToolStep } from "../../engine/conversation";
 import { ChatView, type ChatViewProps, type LiveRunView } from "./ChatView";
 import { answer, renderIn, request } from "./chat-testing";
 

@@ -1,7 +1,7 @@
 // A conversation saved mid-run (a quit, a crash) keeps steps and subagents in
 // their live states. Only the live run's message is live; elsewhere those
 // states are shown as failed, without buttons or spinners.
-import type { StepStatus, SubagentRun, SubagentStatus, ToolStep } from "../../engine/types";
+import type { StepStatus, SubagentRun, SubagentStatus, ToolStep } from "../../engine/conversation";
 
 const liveStepStates: readonly string[] = ["awaiting", "running"];
 const liveSubagentStates: readonly string[] = ["queued", "running"];

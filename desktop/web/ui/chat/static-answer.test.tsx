@@ -4,7 +4,7 @@
 // elements and keeps its height, and comes back for the view or for a copy.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent } from "@testing-library/react";
-import type { Thread, ThreadMessage } from "../../engine/types";
+import type { Thread, ThreadMessage } from "../../engine/conversation";
 import { ChatView, type ChatViewProps } from "./ChatView";
 import { MessageView } from "./MessageView";
 import { answer, builtHeight, layOutList, renderIn, request, viewHeight } from "./chat-testing";

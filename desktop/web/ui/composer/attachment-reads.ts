@@ -1,7 +1,7 @@
 // Turning one pick of files into attachments, with the size, type and count
 // limits. Files are read one after another in the order the picker reports
 // them, so attachments keep the pick order.
-import type { Attachment } from "../../engine/types";
+import type { Attachment } from "../../engine/conversation";
 
 export const maxAttachmentBytes = 2_097_152;
 export const maxImagesPerMessage = 2;

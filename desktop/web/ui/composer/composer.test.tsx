@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
-import type { Attachment, ModelEntry } from "../../engine/types";
+import type { Attachment, ModelEntry } from "../../engine/conversation";
 import { renderIn } from "../chat/chat-testing";
 import { Composer, type ComposerProps } from "./Composer";
 import { browserReaders, maxAttachmentBytes, type FileReaders } from "./attachment-reads";

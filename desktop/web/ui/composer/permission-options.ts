@@ -1,5 +1,5 @@
 import { CirclePlay, ShieldCheck, TriangleAlert, type LucideIcon } from "lucide-react";
-import type { PermissionMode } from "../../engine/types";
+import type { PermissionMode } from "../../engine/conversation";
 
 export interface PermissionOption {
   id: PermissionMode;

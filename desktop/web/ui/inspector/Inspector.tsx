@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Check, ChevronRight, FolderOpen, RefreshCw, Sparkles, Waypoints } from "lucide-react";
 import { formatAmount } from "../../engine/service/api-error";
 import { modeById } from "../../engine/run/work-modes";
-import type { AccountSummary, ModelEntry, Skill, Thread } from "../../engine/types";
+import type { AccountSummary, ModelEntry, Skill, Thread } from "../../engine/conversation";
 import { useLanguage } from "../component-language";
 import { contextThousands, creditsValue, subagentStatusText } from "../chat/chat-values";
 import { shownSubagentStatus } from "../chat/stale-status";

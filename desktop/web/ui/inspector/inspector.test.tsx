@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
-import type { Skill, Thread, ThreadMessage } from "../../engine/types";
+import type { Skill, Thread, ThreadMessage } from "../../engine/conversation";
 import { installFakeHost, removeFakeHost } from "../../engine/testing/fake-host";
 import { answer, renderIn, request } from "../chat/chat-testing";
 import { Inspector, validUntil, type InspectorProps } from "./Inspector";

@@ -3,7 +3,7 @@
 // conversations still show, and none of those that stay when the list narrows.
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import type { Thread } from "../../engine/types";
+import type { Thread } from "../../engine/conversation";
 import { LanguageProvider } from "../lang/language";
 import { chooseLang } from "../lang/translate";
 import { DialogProvider } from "../dialogs/dialog-service";

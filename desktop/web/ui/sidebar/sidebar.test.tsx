@@ -2,7 +2,7 @@
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import type { Thread } from "../../engine/types";
+import type { Thread } from "../../engine/conversation";
 import { LanguageProvider } from "../lang/language";
 import { chooseLang } from "../lang/translate";
 import { DialogProvider } from "../dialogs/dialog-service";

@@ -1,5 +1,5 @@
 // Ordering, search and age groups of the conversation list, and its time labels.
-import type { Thread } from "../../engine/types";
+import type { Thread } from "../../engine/conversation";
 
 export type AgeGroupId = "today" | "yesterday" | "last7" | "older";
 export interface AgeGroup {
