@@ -1,11 +1,17 @@
-// Shared records of the engine and the interface. Plain data only; field order
-// matches the stored JSON so serialised records read naturally.
+// The conversation records the engine and the interface share: threads, messages, steps,
+// subagent passes, attachments, skills. Plain data only; field order matches the stored
+// JSON so serialised records read naturally.
 
 export type WorkModeId = "auto" | "ask" | "plan" | "agent" | "review" | "debug" | "docs" | "reverse";
+
 export type PermissionMode = "ask" | "auto" | "full";
+
 export type StepStatus = "awaiting" | "running" | "done" | "denied" | "error";
+
 export type SubagentStatus = "queued" | "running" | "done" | "failed";
+
 export type AttachmentKind = "text" | "image";
+
 export type SubagentRoleId =
   | "security"
   | "quality"
@@ -15,46 +21,6 @@ export type SubagentRoleId =
   | "risk"
   | "steps"
   | "surface";
-
-export interface SessionUser {
-  id: string;
-  email: string;
-  name: string | null;
-}
-
-export interface DeviceSession {
-  accessToken: string;
-  refreshToken: string;
-  /** Kept exactly as the service sent it; read with `new Date(value)`. */
-  expiresAt?: string | number;
-  deviceId: string;
-  user?: SessionUser;
-}
-
-export interface AccountPlan {
-  name?: string;
-  [key: string]: unknown;
-}
-
-export interface AccountSummary {
-  plan?: AccountPlan | null;
-  available_milli?: number;
-  expires_at?: string | number | null;
-  [key: string]: unknown;
-}
-
-export interface ModelDetails {
-  context_window?: number;
-  credits_per_1m_input?: number;
-  credits_per_1m_output?: number;
-  capabilities?: string[];
-}
-
-export interface ModelEntry {
-  id: string;
-  display_name: string;
-  corvane?: ModelDetails;
-}
 
 export interface TextAttachment {
   kind: "text";
@@ -131,38 +97,4 @@ export interface Skill {
   name: string;
   description: string;
   content: string;
-}
-
-export type ChatRole = "system" | "user" | "assistant";
-
-export type ContentPart =
-  | { type: "text"; text: string }
-  | { type: "image_url"; image_url: { url: string } };
-
-export interface ChatMessage {
-  role: ChatRole;
-  content: string | ContentPart[];
-}
-
-export interface ChatOptions {
-  signal?: AbortSignal;
-  maxTokens?: number;
-  onDelta?: (piece: string) => void;
-  workspace?: string;
-  skills?: Skill[];
-  customInstructions?: string;
-  extraSystem?: string;
-  extraMessages?: ChatMessage[];
-  toolsEnabled?: boolean;
-}
-
-export interface ChatUsage {
-  inputTokens: number;
-  outputTokens: number;
-  creditsMilli: number;
-}
-
-export interface ChatResult {
-  content: string;
-  usage: ChatUsage | null;
 }

@@ -3,7 +3,8 @@
 import { replyLanguageSentence } from "../../ui/lang/translate";
 import { callHostCommand, inDesktopShell } from "../host";
 import { modeById } from "./work-modes";
-import type { ChatMessage, ChatOptions, ContentPart, Skill, Thread, ThreadMessage, WorkModeId } from "../conversation";
+import type { Skill, Thread, ThreadMessage, WorkModeId } from "../conversation";
+import type { ChatMessage, ChatOptions, ContentPart } from "../service/wire-types";
 
 export const historyLimit = 30;
 export const skillsTextLimit = 12_000;

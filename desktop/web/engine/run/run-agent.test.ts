@@ -1,6 +1,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import { startFakeService, type FakeService, type ScriptedReply } from "../../../../tests/fake-service/index.js";
-import type { AccountSummary, ChatMessage, ModelEntry, PermissionMode, Thread, ThreadMessage } from "../conversation";
+import type { PermissionMode, Thread, ThreadMessage } from "../conversation";
+import type { AccountSummary, ChatMessage, ModelEntry } from "../service/wire-types";
 import { createServiceClient } from "../service/service-client";
 import { newAssistantMessage, newThread, newUserMessage } from "./records";
 import { installFakeHost, removeFakeHost } from "../testing/fake-host";

@@ -4,11 +4,6 @@
 // learns is written into the assistant message through the controller's
 // functional thread updates.
 import type {
-  AccountSummary,
-  ChatMessage,
-  ChatOptions,
-  ChatResult,
-  ModelEntry,
   PermissionMode,
   Skill,
   SubagentRun,
@@ -17,6 +12,13 @@ import type {
   ToolStep,
   WorkModeId,
 } from "../conversation";
+import type {
+  AccountSummary,
+  ChatMessage,
+  ChatOptions,
+  ChatResult,
+  ModelEntry,
+} from "../service/wire-types";
 import { describeError, isAbortError } from "../service/api-error";
 import { routeRequest, type SubagentSpec } from "./router";
 import { modeById } from "./work-modes";

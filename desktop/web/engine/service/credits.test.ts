@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import type { ChatUsage, ModelEntry } from "../conversation";
+import type { ChatUsage, ModelEntry } from "./wire-types";
 import { creditsFromUsage } from "./credits";
 
 const model = (input: number, output: number): ModelEntry => ({

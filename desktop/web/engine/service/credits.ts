@@ -1,7 +1,7 @@
 // The cost of one chat call in whole milli-credits. Prices are decimal numbers
 // per million tokens, so the sum is computed on exact integers: floating point
 // would round 21 tokens at 500 per million (10.5) down to 10.
-import type { ChatUsage, ModelEntry } from "../conversation";
+import type { ChatUsage, ModelEntry } from "./wire-types";
 
 export function creditsFromUsage(usage: ChatUsage | null | undefined, model: ModelEntry | null | undefined): number {
   if (!usage) return 0;

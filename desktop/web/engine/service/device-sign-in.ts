@@ -3,7 +3,7 @@
 import { apiErrorFromResponse } from "./api-error";
 import { callHostCommand, inDesktopShell } from "../host";
 import { clientVersion } from "./session-store";
-import type { DeviceSession } from "../conversation";
+import type { DeviceSession } from "./wire-types";
 
 export interface DeviceCode {
   userCode: string;

@@ -4,7 +4,8 @@ import { ApiError, apiErrorFromResponse, describeError, formatAmount } from "./a
 import { isSessionDue, ServiceClient } from "./service-client";
 import { newAssistantMessage, newThread, newUserMessage } from "../run/records";
 import { setCurrentLang } from "../../ui/lang/translate";
-import type { DeviceSession, Thread } from "../conversation";
+import type { Thread } from "../conversation";
+import type { DeviceSession } from "./wire-types";
 
 let service: FakeService;
 beforeAll(async () => {

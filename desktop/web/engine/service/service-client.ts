@@ -5,7 +5,8 @@ import { raceAbort } from "./abort-race";
 import { buildChatMessages } from "../run/request-assembly";
 import { errorMessageOf, readChatStream, usageFrom } from "./sse-stream";
 import { translateCurrent } from "../../ui/lang/translate";
-import type { AccountSummary, ChatOptions, ChatResult, DeviceSession, ModelEntry, Thread, WorkModeId } from "../conversation";
+import type { Thread, WorkModeId } from "../conversation";
+import type { AccountSummary, ChatOptions, ChatResult, DeviceSession, ModelEntry } from "./wire-types";
 
 export { ApiError, apiErrorFromResponse, describeError, formatAmount, isAbortError } from "./api-error";
 

@@ -6,7 +6,7 @@ import { createDeviceSignIn } from "./device-sign-in";
 import { ServiceClient } from "./service-client";
 import { normalizeBaseUrl } from "./session-store";
 import { newAssistantMessage, newThread, newUserMessage } from "../run/records";
-import type { DeviceSession } from "../conversation";
+import type { DeviceSession } from "./wire-types";
 
 let service: FakeService;
 beforeAll(async () => {

@@ -9,7 +9,7 @@ import {
   saveSession,
   setBaseUrl,
 } from "./session-store";
-import type { DeviceSession } from "../conversation";
+import type { DeviceSession } from "./wire-types";
 
 let storage: MemoryStorage;
 beforeEach(() => {

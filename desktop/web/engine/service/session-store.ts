@@ -1,7 +1,7 @@
 // Service address (web storage) and the device session (OS credential store,
 // or web storage when the interface runs outside the desktop shell).
 import { callHostCommand, inDesktopShell } from "../host";
-import type { DeviceSession } from "../conversation";
+import type { DeviceSession } from "./wire-types";
 
 export const clientVersion = "0.2.0";
 export const defaultBaseUrl = "https://api.corvane.studio";

@@ -3,7 +3,7 @@
 // event carrying it is closed.
 import { abortError, ApiError } from "./api-error";
 import { raceAbort } from "./abort-race";
-import type { ChatResult, ChatUsage } from "../conversation";
+import type { ChatResult, ChatUsage } from "./wire-types";
 
 /** Cuts decoded text into complete events. Line ends may be CRLF, LF or a
  * lone CR; a CR that ends a chunk is held back because its LF may follow. */

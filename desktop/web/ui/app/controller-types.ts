@@ -3,16 +3,18 @@
 // values and operations as properties and keep only their own small state.
 import type { UpdateFlowState } from "../updates/update-types";
 import type {
-  AccountSummary,
   Attachment,
-  DeviceSession,
-  ModelEntry,
   PermissionMode,
-  SessionUser,
   Skill,
   Thread,
   WorkModeId,
 } from "../../engine/conversation";
+import type {
+  AccountSummary,
+  DeviceSession,
+  ModelEntry,
+  SessionUser,
+} from "../../engine/service/wire-types";
 
 export type AppState = "boot" | "login" | "offline" | "ready";
 export type Theme = "light" | "dark";

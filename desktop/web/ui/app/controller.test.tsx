@@ -4,7 +4,8 @@ import { act, cleanup, render, renderHook, screen, waitFor } from "@testing-libr
 import userEvent from "@testing-library/user-event";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { startFakeService, type FakeService } from "../../../../tests/fake-service/index.js";
-import type { DeviceSession, Thread } from "../../engine/conversation";
+import type { Thread } from "../../engine/conversation";
+import type { DeviceSession } from "../../engine/service/wire-types";
 import { serializeSession } from "../../engine/service/session-store";
 import { installFakeHost, removeFakeHost, type FakeHost } from "../../engine/testing/fake-host";
 import { LanguageProvider } from "../lang/language";

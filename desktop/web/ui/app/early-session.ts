@@ -1,6 +1,6 @@
 // The stored session is asked for before the first render, so the keyring answers while the
 // page reads its stored conversations and draws the boot screen, not after.
-import type { DeviceSession } from "../../engine/conversation";
+import type { DeviceSession } from "../../engine/service/wire-types";
 import { loadSession } from "../../engine/service/session-store";
 
 let early: Promise<DeviceSession | null> | null = null;

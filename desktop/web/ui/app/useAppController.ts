@@ -5,16 +5,18 @@
 // only render what it returns.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type {
-  AccountSummary,
   Attachment,
-  DeviceSession,
-  ModelEntry,
   PermissionMode,
-  SessionUser,
   Skill,
   Thread,
   WorkModeId,
 } from "../../engine/conversation";
+import type {
+  AccountSummary,
+  DeviceSession,
+  ModelEntry,
+  SessionUser,
+} from "../../engine/service/wire-types";
 import { ApiError, createServiceClient, describeError, type ServiceClient } from "../../engine/service/service-client";
 import { clearSession, getBaseUrl, saveSession, setBaseUrl } from "../../engine/service/session-store";
 import { takeSessionLoad } from "./early-session";

@@ -1,5 +1,6 @@
 import { Folder, ShieldCheck, Sparkles } from "lucide-react";
-import type { AccountSummary, ModelEntry, PermissionMode } from "../../engine/conversation";
+import type { PermissionMode } from "../../engine/conversation";
+import type { AccountSummary, ModelEntry } from "../../engine/service/wire-types";
 import { useLanguage } from "../lang/language";
 import { ShownText, shownString } from "../shown-text/ShownText";
 import { balanceText } from "./balance";

@@ -1,5 +1,5 @@
 import { Moon, PanelRight, Settings, Sun, Wallet } from "lucide-react";
-import type { AccountSummary } from "../../engine/conversation";
+import type { AccountSummary } from "../../engine/service/wire-types";
 import { useLanguage } from "../lang/language";
 import { LanguageSwitch } from "../lang/LanguageSwitch";
 import type { Theme } from "../app/controller-types";

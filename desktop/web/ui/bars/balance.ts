@@ -1,5 +1,5 @@
 import { formatAmount } from "../../engine/service/service-client";
-import type { AccountSummary } from "../../engine/conversation";
+import type { AccountSummary } from "../../engine/service/wire-types";
 import type { TextVars } from "../lang/translate";
 
 /** The balance text, or `missing` when there is no account or no usable number. */

@@ -2,7 +2,8 @@
 // growing answer. One scroll container serves both, so its listeners survive
 // switching between them.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
-import type { PermissionMode, ModelEntry, Thread } from "../../engine/conversation";
+import type { PermissionMode, Thread } from "../../engine/conversation";
+import type { ModelEntry } from "../../engine/service/wire-types";
 import type { ToolContext } from "../../engine/tools/tool-types";
 import type { Theme } from "../spotlight/spotlight-math";
 import { MessageView } from "./MessageView";

@@ -1,5 +1,5 @@
 // The empty conversation: a greeting, four prompt cards and the model line.
-import type { ModelEntry } from "../../engine/conversation";
+import type { ModelEntry } from "../../engine/service/wire-types";
 import { useLanguage } from "../component-language";
 import { SpotlightCard } from "../spotlight/SpotlightCard";
 import type { Theme } from "../spotlight/spotlight-math";

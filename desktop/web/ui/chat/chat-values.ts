@@ -3,7 +3,8 @@ import {
   AppWindow, BookOpen, Camera, FileSearch, FileText, FolderOpen, ListChecks, MousePointer2, PencilLine,
   ShieldCheck, Sparkles, Terminal, type LucideIcon,
 } from "lucide-react";
-import type { ModelEntry, StepStatus, SubagentStatus } from "../../engine/conversation";
+import type { StepStatus, SubagentStatus } from "../../engine/conversation";
+import type { ModelEntry } from "../../engine/service/wire-types";
 
 export interface QuickPrompt {
   id: string;

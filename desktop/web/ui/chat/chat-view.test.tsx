@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, screen } from "@testing-library/react";
-import type { ModelEntry, Thread, ThreadMessage } from "../../engine/conversation";
+import type { Thread, ThreadMessage } from "../../engine/conversation";
+import type { ModelEntry } from "../../engine/service/wire-types";
 import { ChatView, type ChatViewProps } from "./ChatView";
 import { clockTime } from "./chat-values";
 import { answer, renderIn, request } from "./chat-testing";

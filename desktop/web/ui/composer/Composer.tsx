@@ -3,7 +3,8 @@
 // only the text, the notice line and which menu is open.
 import { useCallback, useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent } from "react";
 import { ArrowUp, Check, ChevronDown, ChevronUp, FileText, Image, LoaderCircle, Square, X } from "lucide-react";
-import type { Attachment, ModelEntry, PermissionMode } from "../../engine/conversation";
+import type { Attachment, PermissionMode } from "../../engine/conversation";
+import type { ModelEntry } from "../../engine/service/wire-types";
 import { useLanguage } from "../component-language";
 import { ShownText, shownString } from "../shown-text/ShownText";
 import { browserReaders, readPick, type FileReaders, type Notice, type PickKind } from "./attachment-reads";

@@ -2,7 +2,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
-import type { Attachment, ModelEntry } from "../../engine/conversation";
+import type { Attachment } from "../../engine/conversation";
+import type { ModelEntry } from "../../engine/service/wire-types";
 import { renderIn } from "../chat/chat-testing";
 import { Composer, type ComposerProps } from "./Composer";
 import { browserReaders, maxAttachmentBytes, type FileReaders } from "./attachment-reads";

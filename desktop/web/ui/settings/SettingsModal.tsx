@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { ExternalLink, FolderOpen, LogOut, RefreshCw, Trash2, X } from "lucide-react";
 import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { defaultBaseUrl } from "../../engine/service/session-store";
-import type { AccountSummary, SessionUser } from "../../engine/conversation";
+import type { AccountSummary, SessionUser } from "../../engine/service/wire-types";
 import type { Translate, UpdateStatus } from "../updates/update-types";
 import { balanceText } from "../bars/balance";
 import "./settings.css";

@@ -1,6 +1,7 @@
 import { memo, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { Compass, MessageSquare, Plus, Search, Sparkles, Trash2 } from "lucide-react";
-import type { AccountSummary, SessionUser, Thread } from "../../engine/conversation";
+import type { Thread } from "../../engine/conversation";
+import type { AccountSummary, SessionUser } from "../../engine/service/wire-types";
 import { useLanguage } from "../lang/language";
 import { useDialog } from "../dialogs/dialog-service";
 import { groupThreadsByAge, initials, threadTimeLabel, visibleThreads, type AgeGroup } from "./thread-groups";

@@ -15,7 +15,7 @@ import {
 } from "lucide-react";
 import { createDeviceSignIn, openInBrowser, type DeviceCode, type DeviceSignIn } from "../../engine/service/device-sign-in";
 import { clientVersion, defaultBaseUrl, setBaseUrl } from "../../engine/service/session-store";
-import type { DeviceSession } from "../../engine/conversation";
+import type { DeviceSession } from "../../engine/service/wire-types";
 import { useLanguage } from "../lang/language";
 import { LanguageSwitch } from "../lang/LanguageSwitch";
 import { copyText, formatRemaining, pollInterval, pollTimeout } from "./sign-in-helpers";
