@@ -3,7 +3,7 @@ import type { AccountSummary } from "../../engine/service/wire-types";
 import { useLanguage } from "../lang/language";
 import { LanguageSwitch } from "../lang/LanguageSwitch";
 import type { Theme } from "../app/controller-types";
-import { balanceText } from "./balance";
+import { balanceText } from "../shared/balance";
 
 export interface TopBarProps {
   title: string;

@@ -4,7 +4,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { Info, Trash2, TriangleAlert } from "lucide-react";
 import { useLanguage } from "../lang/language";
 import { ErrorBoundary } from "../shared/ErrorBoundary";
-import { claimEscape } from "./overlay-escape";
+import { claimEscape } from "../shared/overlay-escape";
 
 export type DialogKind = "confirm" | "alert" | "prompt";
 export type DialogTone = "danger" | "warning" | "info";

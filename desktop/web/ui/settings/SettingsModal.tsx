@@ -7,7 +7,7 @@ import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { defaultBaseUrl } from "../../engine/service/session-store";
 import type { AccountSummary, SessionUser } from "../../engine/service/wire-types";
 import type { Translate, UpdateStatus } from "../updates/update-types";
-import { balanceText } from "../bars/balance";
+import { balanceText } from "../shared/balance";
 import "./settings.css";
 
 export const CLOSE_TO_TRAY_KEY = "cv.closeToTray";
