@@ -1,6 +1,6 @@
 // The empty conversation: a greeting, four prompt cards and the model line.
 import type { ModelEntry } from "../../engine/service/wire-types";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { SpotlightCard } from "../spotlight/SpotlightCard";
 import type { Theme } from "../spotlight/spotlight-math";
 import { contextThousands, quickPrompts } from "./chat-values";

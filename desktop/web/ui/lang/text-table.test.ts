@@ -3,7 +3,7 @@ import { translations } from "./text-table";
 import { approvalTexts } from "./text-table-tools";
 import { storeTexts } from "./text-table-platform";
 import { answerTexts } from "./text-table-answers";
-import { setCurrentLang, translate, translateCurrent } from "./translate";
+import { setCurrentLang, setTextPlatform, translate, translateCurrent } from "./translate";
 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
@@ -73,6 +73,21 @@ describe("translate", () => {
     expect(translate("en", "tool.edited", { path: "notes/{n}.md", n: 2 })).toBe("Edited: notes/{n}.md (2 replacements)");
     expect(translate("en", "tool.pathOutside", { path: "a$&b$1$$" })).toBe("Path outside the workspace was rejected: a$&b$1$$");
     expect(translate("en", "tool.unknown", { tool: "{tool}" })).toBe("Unknown tool: {tool}");
+  });
+
+  test.each([
+    ["linux", "en", "settings.launchAtLogin", "Launch at login"],
+    ["linux", "id", "login.point2", "Token disimpan di keyring sistem"],
+    ["linux", "en", "menu.quit", "Quit"],
+    ["windows", "en", "settings.launchAtLogin", "Launch at Windows startup"],
+    ["windows", "id", "login.point2", "Token disimpan di Windows Credential Manager"],
+  ] as const)("on %s, %s %s reads %j", (platform, lang, key, expected) => {
+    setTextPlatform(platform);
+    try {
+      expect(translate(lang, key)).toBe(expected);
+    } finally {
+      setTextPlatform("windows");
+    }
   });
 
   test("translateCurrent follows the current language", () => {

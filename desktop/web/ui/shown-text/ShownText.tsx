@@ -5,7 +5,7 @@
 // of blanks and blank lines by their count, and isolate each word.
 import type { ReactNode } from "react";
 import { shownPieces, type ShownPiece } from "../../engine/approval/hidden-text";
-import { useLanguage, type LanguageContextValue } from "../component-language";
+import { useLanguage, type LanguageContextValue } from "../lang/language";
 
 type Translate = LanguageContextValue["t"];
 
