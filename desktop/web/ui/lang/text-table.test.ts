@@ -3,6 +3,7 @@ import { translations } from "./text-table";
 import { approvalTexts } from "./text-table-tools";
 import { storeTexts } from "./text-table-platform";
 import { answerTexts } from "./text-table-answers";
+import { routerTexts } from "./text-table-router";
 import { setCurrentLang, setTextPlatform, translate, translateCurrent } from "./translate";
 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
@@ -29,9 +30,12 @@ describe("text table", () => {
     }
   });
 
-  test("the answer body's texts are found too, in both languages with the same placeholders", () => {
-    expect(translate("en", "chat.imageBlocked", { host: "a.test" })).toBe("Image from a.test: click to load");
-    for (const [key, [id, en]] of Object.entries(answerTexts)) {
+  test.each([
+    ["answer body's", answerTexts, "chat.imageBlocked", { host: "a.test" }, "Image from a.test: click to load"],
+    ["router's", routerTexts, "router.reason.docs", undefined, "The request focuses on documentation."],
+  ])("the %s texts are found too, in both languages with the same placeholders", (_name, table, sample, vars, expected) => {
+    expect(translate("en", sample, vars)).toBe(expected);
+    for (const [key, [id, en]] of Object.entries(table)) {
       expect(key in translations, key).toBe(false);
       expect(id.trim() !== "" && en.trim() !== "", key).toBe(true);
       expect(placeholders(id), key).toEqual(placeholders(en));

@@ -5,6 +5,7 @@ import { translations, type TextPair } from "./text-table";
 import { approvalTexts } from "./text-table-tools";
 import { linuxTexts, storeTexts } from "./text-table-platform";
 import { answerTexts } from "./text-table-answers";
+import { routerTexts } from "./text-table-router";
 
 export type Lang = "id" | "en";
 export type TextVars = Record<string, string | number>;
@@ -56,7 +57,13 @@ export function setTextPlatform(platform: TextPlatform): void {
 }
 
 // The approval-detail labels live in their own table next to the tool runtime's.
-const lookup: Readonly<Record<string, TextPair>> = { ...approvalTexts, ...storeTexts, ...answerTexts, ...translations };
+const lookup: Readonly<Record<string, TextPair>> = {
+  ...approvalTexts,
+  ...storeTexts,
+  ...answerTexts,
+  ...routerTexts,
+  ...translations,
+};
 
 function pairFor(key: string): TextPair | undefined {
   const has = (table: Readonly<Record<string, TextPair>>) => Object.prototype.hasOwnProperty.call(table, key);
