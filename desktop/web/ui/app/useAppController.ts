@@ -32,9 +32,9 @@ import type {
   AppState,
   InspectorTab,
   LiveRun,
-  PaletteAction,
-  Theme,
 } from "./controller-types";
+import type { PaletteAction } from "../palette/palette-action";
+import type { Theme } from "../shared/theme";
 import {
   readStoredThreads,
   removeStoredThreads,

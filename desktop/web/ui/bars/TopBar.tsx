@@ -2,7 +2,7 @@ import { Moon, PanelRight, Settings, Sun, Wallet } from "lucide-react";
 import type { AccountSummary } from "../../engine/service/wire-types";
 import { useLanguage } from "../lang/language";
 import { LanguageSwitch } from "../lang/LanguageSwitch";
-import type { Theme } from "../app/controller-types";
+import type { Theme } from "../shared/theme";
 import { balanceText } from "../shared/balance";
 
 export interface TopBarProps {

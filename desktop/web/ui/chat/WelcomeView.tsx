@@ -2,7 +2,7 @@
 import type { ModelEntry } from "../../engine/service/wire-types";
 import { useLanguage } from "../lang/language";
 import { SpotlightCard } from "../spotlight/SpotlightCard";
-import type { Theme } from "../spotlight/spotlight-math";
+import type { Theme } from "../shared/theme";
 import { contextThousands, quickPrompts } from "./chat-values";
 
 export interface WelcomeViewProps {

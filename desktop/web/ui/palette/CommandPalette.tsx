@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { CornerDownLeft, Search } from "lucide-react";
 import { useLanguage } from "../lang/language";
-import type { PaletteAction } from "../app/controller-types";
+import type { PaletteAction } from "./palette-action";
 import { claimEscape } from "../shared/overlay-escape";
 
 export interface CommandPaletteProps {
