@@ -21,6 +21,7 @@ import type { PaletteAction } from "../palette/palette-action";
 export type AppState = "boot" | "login" | "offline" | "ready";
 export type InspectorTab = "tasks" | "skills" | "context";
 export type MenuCommand = "new-chat" | "settings" | "check-updates";
+
 // The update flow's own types live with it; re-exported for the controller's users.
 export type { UpdateErrorStage, UpdateFlowState, UpdateStatus } from "../updates/update-types";
 
