@@ -1,6 +1,11 @@
 // The conversation records the engine and the interface share: threads, messages, steps,
-// subagent passes, attachments, skills. Plain data only; field order matches the stored
-// JSON so serialised records read naturally.
+// subagent passes, attachments, skills. Plain data only, and the ids new records take;
+// field order matches the stored JSON so serialised records read naturally.
+
+/** A fresh id for a new thread, message or tool step. */
+export function newId(): string {
+  return crypto.randomUUID();
+}
 
 export type WorkModeId = "auto" | "ask" | "plan" | "agent" | "review" | "debug" | "docs" | "reverse";
 

@@ -1,11 +1,8 @@
 // Constructors of the conversation records and the copy-on-write patches the
 // run loop and the controller apply to the thread list.
 import { translateCurrent } from "../../ui/lang/translate";
+import { newId } from "../conversation";
 import type { Attachment, SubagentRun, Thread, ThreadMessage, ToolStep, WorkModeId } from "../conversation";
-
-export function newId(): string {
-  return crypto.randomUUID();
-}
 
 export function newThread(agentId: WorkModeId, modelId: string): Thread {
   const now = Date.now();

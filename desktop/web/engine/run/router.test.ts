@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test } from "vitest";
-import { routeRequest, agentSubagents } from "./router";
+import { routeRequest, agentSubagents, debugSubagents, planSubagents, reverseSubagents, reviewSubagents } from "./router";
 import { brandPrompt, modeById, workModes } from "./work-modes";
 import { setCurrentLang } from "../../ui/lang/translate";
 import type { Attachment } from "../conversation";
@@ -74,6 +74,15 @@ describe("routeRequest", () => {
   ])("a plan request of %i characters gets %j", (length, ids) => {
     const text = ("plan " + "x".repeat(length)).slice(0, length);
     expect(routeRequest(text).subagents.map((s) => s.id)).toEqual(ids);
+  });
+
+  test.each(["id", "en"] as const)("every subagent text in %s is found in the table", (lang) => {
+    setCurrentLang(lang);
+    const all = [reviewSubagents, debugSubagents, planSubagents, agentSubagents, reverseSubagents].flatMap((make) => make());
+    expect(all).toHaveLength(9);
+    for (const { id, title, focus, system } of all) {
+      for (const text of [title, focus, system]) expect(text, id).not.toMatch(/router\./);
+    }
   });
 
   test("subagent texts follow the language at call time; system keeps the Indonesian identity", () => {

@@ -2,6 +2,7 @@
 // shared refresh, retries after a 401, and sends plain or streamed chats.
 import { ApiError, apiErrorFromResponse } from "./api-error";
 import { raceAbort } from "./abort-race";
+// The one import against the engine's direction: streamChat/complete take a Thread, so the client builds its messages.
 import { buildChatMessages } from "../run/request-assembly";
 import { errorMessageOf, readChatStream, usageFrom } from "./sse-stream";
 import { translateCurrent } from "../../ui/lang/translate";

@@ -1,10 +1,9 @@
 // How a tool call is named for the user: its display name and the one detail
 // the tool actually acts on.
-import type { StepStatus, ToolStep } from "../conversation";
+import { newId, type StepStatus, type ToolStep } from "../conversation";
 import type { ToolName } from "./tool-types";
 import { translateCurrent } from "../../ui/lang/translate";
 import { argText } from "./tool-args";
-import { newId } from "../run/records";
 
 export const toolDisplayNames: Record<ToolName, string> = {
   fs_list: "tool.fsList",

@@ -15,19 +15,12 @@ import type {
   ModelEntry,
   SessionUser,
 } from "../../engine/service/wire-types";
+import type { Theme } from "../shared/theme";
+import type { PaletteAction } from "../palette/palette-action";
 
 export type AppState = "boot" | "login" | "offline" | "ready";
-export type Theme = "light" | "dark";
 export type InspectorTab = "tasks" | "skills" | "context";
 export type MenuCommand = "new-chat" | "settings" | "check-updates";
-export type PaletteActionId = "new" | "models" | "skills" | "settings" | "inspector";
-
-export interface PaletteAction {
-  id: PaletteActionId;
-  label: string;
-  detail: string;
-  run: () => void;
-}
 
 // The update flow's own types live with it; re-exported for the controller's users.
 export type { UpdateErrorStage, UpdateFlowState, UpdateStatus } from "../updates/update-types";

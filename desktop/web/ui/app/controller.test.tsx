@@ -9,7 +9,7 @@ import type { DeviceSession } from "../../engine/service/wire-types";
 import { serializeSession } from "../../engine/service/session-store";
 import { installFakeHost, removeFakeHost, type FakeHost } from "../../engine/testing/fake-host";
 import { LanguageProvider } from "../lang/language";
-import { chooseLang, currentLang } from "../lang/translate";
+import { chooseLang, currentLang, setTextPlatform } from "../lang/translate";
 import { DialogProvider } from "../dialogs/dialog-service";
 import { App } from "./App";
 import { useAppController } from "./useAppController";
@@ -39,6 +39,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   removeFakeHost();
+  setTextPlatform("windows");
   vi.useRealTimers();
 });
 
@@ -108,6 +109,7 @@ describe("boot", () => {
       return null;
     });
     host.platform = "linux";
+    setTextPlatform("linux");
     service.control.enqueue("me", { status: 401, json: {} });
     service.control.enqueue("refresh", { status: 401, json: {} });
     renderApp();

@@ -2,7 +2,7 @@
 // fail (a missing or unknown value reads as its default); a write that fails
 // because storage is full is dropped, and the interface goes on.
 import type { PermissionMode } from "../../engine/conversation";
-import type { Theme } from "./controller-types";
+import type { Theme } from "../shared/theme";
 import { readStringList } from "./thread-store";
 
 export const prefKeys = {

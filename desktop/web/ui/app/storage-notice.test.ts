@@ -1,10 +1,11 @@
 import { describe, expect, test } from "vitest";
 import type { Thread } from "../../engine/conversation";
 import { translate } from "../lang/translate";
+import type { Translate } from "../shared/translate-type";
 import type { SaveReport } from "./thread-store";
 import { storageNoticeText, untoldNews, withNews } from "./storage-notice";
 
-const t = (key: string, vars?: Record<string, string | number>) => translate("en", key, vars);
+const t: Translate = (key, vars) => translate("en", key, vars);
 const chat = (id: string, title = "T" + id): Thread => ({ id, title, createdAt: 1, updatedAt: 1, agentId: "auto", modelId: "", messages: [] });
 const report = (over: Partial<SaveReport>): SaveReport => ({ unsaved: [], overCap: [], dropped: [], shed: [], setAside: null, backupLost: false, ...over });
 

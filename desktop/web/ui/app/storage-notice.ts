@@ -3,6 +3,7 @@
 // it is over the cap is named the first time only.
 import type { Thread } from "../../engine/conversation";
 import type { TextVars } from "../lang/translate";
+import type { Translate } from "../shared/translate-type";
 import { maxStoredThreads, type SaveReport } from "./thread-store";
 
 /** What the store gave up and the user has not been told yet (conversation ids). */
@@ -61,7 +62,7 @@ export function storageNoticeText(
   unsavedIds: readonly string[],
   news: StoreNews | null,
   threads: readonly Thread[],
-  t: (key: string, vars?: TextVars) => string,
+  t: Translate,
 ): string {
   const titles = (list: readonly string[]) => {
     const names = list.flatMap((id) => {

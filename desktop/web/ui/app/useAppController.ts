@@ -32,9 +32,9 @@ import type {
   AppState,
   InspectorTab,
   LiveRun,
-  PaletteAction,
-  Theme,
 } from "./controller-types";
+import type { PaletteAction } from "../palette/palette-action";
+import type { Theme } from "../shared/theme";
 import {
   readStoredThreads,
   removeStoredThreads,
@@ -55,7 +55,7 @@ import {
   writePref,
 } from "./preferences";
 import { saveNowEvent, savesWrittenEvent, subscribe, tellHostTheme } from "../shared/window-events";
-import { claimEscape, overlayShown } from "../dialogs/overlay-escape";
+import { claimEscape, overlayShown } from "../shared/overlay-escape";
 import { forgetAnswersMarkup, forgetMarkup } from "../chat/answer-markup-cache";
 
 /** Host commands fail with their error text itself; service calls with an error. */

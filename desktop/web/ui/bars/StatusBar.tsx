@@ -3,7 +3,7 @@ import type { PermissionMode } from "../../engine/conversation";
 import type { AccountSummary, ModelEntry } from "../../engine/service/wire-types";
 import { useLanguage } from "../lang/language";
 import { ShownText, shownString } from "../shown-text/ShownText";
-import { balanceText } from "./balance";
+import { balanceText } from "../shared/balance";
 
 export interface StatusBarProps {
   workspace: string;

@@ -2,8 +2,8 @@ import { Moon, PanelRight, Settings, Sun, Wallet } from "lucide-react";
 import type { AccountSummary } from "../../engine/service/wire-types";
 import { useLanguage } from "../lang/language";
 import { LanguageSwitch } from "../lang/LanguageSwitch";
-import type { Theme } from "../app/controller-types";
-import { balanceText } from "./balance";
+import type { Theme } from "../shared/theme";
+import { balanceText } from "../shared/balance";
 
 export interface TopBarProps {
   title: string;

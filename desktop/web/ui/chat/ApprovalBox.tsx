@@ -7,7 +7,7 @@ import { approvalDetails, approvalLabelKeys, previewLineCount, type ApprovalDeta
 import { holdsHiddenText, shellAskReason } from "../../engine/approval/approval-policy";
 import type { ToolContext } from "../../engine/tools/tool-types";
 import type { ToolStep } from "../../engine/conversation";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { ShownText } from "../shown-text/ShownText";
 
 export interface ApprovalBoxProps {

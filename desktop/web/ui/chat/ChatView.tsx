@@ -5,7 +5,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import type { PermissionMode, Thread } from "../../engine/conversation";
 import type { ModelEntry } from "../../engine/service/wire-types";
 import type { ToolContext } from "../../engine/tools/tool-types";
-import type { Theme } from "../spotlight/spotlight-math";
+import type { Theme } from "../shared/theme";
 import { MessageView } from "./MessageView";
 import { WelcomeView } from "./WelcomeView";
 import { useFollowBottom } from "./follow-bottom";

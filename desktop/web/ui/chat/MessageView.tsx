@@ -5,7 +5,7 @@ import { Check, Copy, FileText, Image, RotateCcw } from "lucide-react";
 import { modeById } from "../../engine/run/work-modes";
 import type { ToolContext } from "../../engine/tools/tool-types";
 import type { ThreadMessage } from "../../engine/conversation";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { MarkdownView } from "../markdown/MarkdownView";
 import { streamStats } from "../markdown/block-split";
 import { copyText, useCopiedFlag } from "../markdown/copy-text";

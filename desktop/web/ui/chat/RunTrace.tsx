@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { Check, ChevronDown, Circle, LoaderCircle, Sparkles, X } from "lucide-react";
 import type { SubagentRun, SubagentStatus } from "../../engine/conversation";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { ShownText } from "../shown-text/ShownText";
 import { subagentStatusText } from "./chat-values";
 import { shownSubagents } from "./stale-status";

@@ -2,7 +2,7 @@
 // builds it only near the view and empties it while it is far out of view), with one click
 // handler for its copy buttons. A very long answer is placed in parts (`answerParts`).
 import { createContext, memo, useContext, useLayoutEffect, useMemo, useRef, type MouseEvent, type RefObject } from "react";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import type { Lang } from "../lang/translate";
 import type { AnswerShelf } from "./answer-shelf";
 import { estimatedAnswerHeight } from "./answer-nearness";

@@ -2,7 +2,7 @@
 import { Check, LoaderCircle, X } from "lucide-react";
 import type { ToolContext } from "../../engine/tools/tool-types";
 import type { ToolStep } from "../../engine/conversation";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { ShownText } from "../shown-text/ShownText";
 import { ApprovalBox } from "./ApprovalBox";
 import { stepStatusText, toolIcon } from "./chat-values";

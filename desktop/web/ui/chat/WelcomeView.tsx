@@ -1,8 +1,8 @@
 // The empty conversation: a greeting, four prompt cards and the model line.
 import type { ModelEntry } from "../../engine/service/wire-types";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { SpotlightCard } from "../spotlight/SpotlightCard";
-import type { Theme } from "../spotlight/spotlight-math";
+import type { Theme } from "../shared/theme";
 import { contextThousands, quickPrompts } from "./chat-values";
 
 export interface WelcomeViewProps {

@@ -3,7 +3,7 @@ import type { ReactElement } from "react";
 import { render } from "@testing-library/react";
 import { vi } from "vitest";
 import type { ThreadMessage } from "../../engine/conversation";
-import { LanguageContext, languageValue } from "../component-language";
+import { LanguageContext, languageValue } from "../lang/language";
 import type { Lang } from "../lang/translate";
 
 export function renderIn(lang: Lang, ui: ReactElement) {

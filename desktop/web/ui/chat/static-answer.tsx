@@ -2,7 +2,7 @@
 // as HTML text, so the page keeps the answer's DOM but no component tree for it. Its code
 // blocks' copy buttons work through one delegated handler (`copyFromStaticAnswer`).
 import { renderToStaticMarkup } from "react-dom/server";
-import { LanguageContext, languageValue } from "../component-language";
+import { LanguageContext, languageValue } from "../lang/language";
 import type { Lang } from "../lang/translate";
 import { FormattedView } from "../markdown/MarkdownView";
 import type { FormattedAnswer } from "../markdown/format/format-client";

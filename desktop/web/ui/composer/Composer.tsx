@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState, type ChangeEvent, type Keyboa
 import { ArrowUp, Check, ChevronDown, ChevronUp, FileText, Image, LoaderCircle, Square, X } from "lucide-react";
 import type { Attachment, PermissionMode } from "../../engine/conversation";
 import type { ModelEntry } from "../../engine/service/wire-types";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { ShownText, shownString } from "../shown-text/ShownText";
 import { browserReaders, readPick, type FileReaders, type Notice, type PickKind } from "./attachment-reads";
 import { currentPermission, permissionOptions } from "./permission-options";

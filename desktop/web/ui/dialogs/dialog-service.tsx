@@ -4,22 +4,10 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { Info, Trash2, TriangleAlert } from "lucide-react";
 import { useLanguage } from "../lang/language";
 import { ErrorBoundary } from "../shared/ErrorBoundary";
-import { claimEscape } from "./overlay-escape";
+import { claimEscape } from "../shared/overlay-escape";
+import type { DialogOptions, DialogTone } from "../shared/dialog-options";
 
 export type DialogKind = "confirm" | "alert" | "prompt";
-export type DialogTone = "danger" | "warning" | "info";
-
-export interface DialogOptions {
-  title: string;
-  body?: string;
-  placeholder?: string;
-  defaultValue?: string;
-  confirmLabel?: string;
-  cancelLabel?: string;
-  tone?: DialogTone;
-  danger?: boolean;
-}
-
 export interface DialogService {
   confirm(options: DialogOptions): Promise<boolean>;
   prompt(options: DialogOptions): Promise<string | null>;

@@ -6,7 +6,7 @@ import { DialogProvider, useDialog, type DialogService } from "./dialog-service"
 import { LanguageProvider } from "../lang/language";
 import { chooseLang } from "../lang/translate";
 import { CommandPalette, filterActions } from "../palette/CommandPalette";
-import type { PaletteAction } from "../app/controller-types";
+import type { PaletteAction } from "../palette/palette-action";
 
 beforeEach(() => chooseLang("en"));
 afterEach(() => {

@@ -6,7 +6,7 @@ import { formatAmount } from "../../engine/service/api-error";
 import { modeById } from "../../engine/run/work-modes";
 import type { Skill, Thread } from "../../engine/conversation";
 import type { AccountSummary, ModelEntry } from "../../engine/service/wire-types";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { contextThousands, creditsValue, subagentStatusText } from "../chat/chat-values";
 import { shownSubagentStatus } from "../chat/stale-status";
 import { ShownText, shownString } from "../shown-text/ShownText";

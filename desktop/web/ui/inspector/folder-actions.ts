@@ -2,16 +2,10 @@
 // folder dialog, or a typed path outside the desktop shell) and opening the
 // skills folder (or, where that fails, putting its path on the clipboard).
 import { callHostCommand, inDesktopShell } from "../../engine/host";
-
-export interface PromptOptions {
-  title: string;
-  placeholder?: string;
-  defaultValue?: string;
-  confirmLabel?: string;
-}
+import type { DialogOptions } from "../shared/dialog-options";
 
 /** Resolves to the trimmed answer, or null for a blank answer or a cancel. */
-export type PromptText = (options: PromptOptions) => Promise<string | null>;
+export type PromptText = (options: DialogOptions) => Promise<string | null>;
 
 /** The chosen folder, or null when nothing should change. */
 export async function chooseWorkspace(

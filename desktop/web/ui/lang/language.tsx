@@ -1,6 +1,8 @@
 // The components' language: a context with the language, a bound translate
 // and the locale. `setLang` moves the engine's current language at once, so a
 // run started in the same tick already uses the new reply-language sentence.
+// `languageValue` is a fixed value of it, for rendering a component in one
+// language without the provider.
 import { createContext, useCallback, useContext, useLayoutEffect, useMemo, useState, type ReactNode } from "react";
 import { chooseLang, localeFor, readStoredLang, setCurrentLang, translate, type Lang, type TextVars } from "./translate";
 
@@ -11,14 +13,11 @@ export interface LanguageContextValue {
   locale: "id-ID" | "en-US";
 }
 
-const fallback: LanguageContextValue = {
-  lang: "id",
-  setLang: () => {},
-  t: (key, vars) => translate("id", key, vars),
-  locale: "id-ID",
-};
+export function languageValue(lang: Lang): LanguageContextValue {
+  return { lang, setLang: () => {}, t: (key, vars) => translate(lang, key, vars), locale: localeFor(lang) };
+}
 
-export const LanguageContext = createContext<LanguageContextValue>(fallback);
+export const LanguageContext = createContext<LanguageContextValue>(languageValue("id"));
 
 export function LanguageProvider({ children }: { children: ReactNode }) {
   const [lang, setLangState] = useState<Lang>(readStoredLang);

@@ -3,7 +3,8 @@ import { translations } from "./text-table";
 import { approvalTexts } from "./text-table-tools";
 import { storeTexts } from "./text-table-platform";
 import { answerTexts } from "./text-table-answers";
-import { setCurrentLang, translate, translateCurrent } from "./translate";
+import { routerTexts } from "./text-table-router";
+import { setCurrentLang, setTextPlatform, translate, translateCurrent } from "./translate";
 
 const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 
@@ -29,9 +30,12 @@ describe("text table", () => {
     }
   });
 
-  test("the answer body's texts are found too, in both languages with the same placeholders", () => {
-    expect(translate("en", "chat.imageBlocked", { host: "a.test" })).toBe("Image from a.test: click to load");
-    for (const [key, [id, en]] of Object.entries(answerTexts)) {
+  test.each([
+    ["answer body's", answerTexts, "chat.imageBlocked", { host: "a.test" }, "Image from a.test: click to load"],
+    ["router's", routerTexts, "router.reason.docs", undefined, "The request focuses on documentation."],
+  ])("the %s texts are found too, in both languages with the same placeholders", (_name, table, sample, vars, expected) => {
+    expect(translate("en", sample, vars)).toBe(expected);
+    for (const [key, [id, en]] of Object.entries(table)) {
       expect(key in translations, key).toBe(false);
       expect(id.trim() !== "" && en.trim() !== "", key).toBe(true);
       expect(placeholders(id), key).toEqual(placeholders(en));
@@ -73,6 +77,21 @@ describe("translate", () => {
     expect(translate("en", "tool.edited", { path: "notes/{n}.md", n: 2 })).toBe("Edited: notes/{n}.md (2 replacements)");
     expect(translate("en", "tool.pathOutside", { path: "a$&b$1$$" })).toBe("Path outside the workspace was rejected: a$&b$1$$");
     expect(translate("en", "tool.unknown", { tool: "{tool}" })).toBe("Unknown tool: {tool}");
+  });
+
+  test.each([
+    ["linux", "en", "settings.launchAtLogin", "Launch at login"],
+    ["linux", "id", "login.point2", "Token disimpan di keyring sistem"],
+    ["linux", "en", "menu.quit", "Quit"],
+    ["windows", "en", "settings.launchAtLogin", "Launch at Windows startup"],
+    ["windows", "id", "login.point2", "Token disimpan di Windows Credential Manager"],
+  ] as const)("on %s, %s %s reads %j", (platform, lang, key, expected) => {
+    setTextPlatform(platform);
+    try {
+      expect(translate(lang, key)).toBe(expected);
+    } finally {
+      setTextPlatform("windows");
+    }
   });
 
   test("translateCurrent follows the current language", () => {

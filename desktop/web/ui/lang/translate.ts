@@ -1,13 +1,16 @@
-// Language lookup for code outside the component tree. Kept free of React so
-// the engine can import it; the provider and hook live in their own module.
+// Language lookup for code outside the component tree. Kept free of React and
+// of the engine so the engine can import it; the provider and hook live in
+// their own module, and the host's platform is handed in by the entry.
 import { translations, type TextPair } from "./text-table";
 import { approvalTexts } from "./text-table-tools";
 import { linuxTexts, storeTexts } from "./text-table-platform";
 import { answerTexts } from "./text-table-answers";
-import { hostPlatform } from "../../engine/host";
+import { routerTexts } from "./text-table-router";
 
 export type Lang = "id" | "en";
 export type TextVars = Record<string, string | number>;
+/** The system the wording names: some texts say what really happens on Linux. */
+export type TextPlatform = "linux" | "windows";
 
 const langStorageKey = "cv.lang";
 
@@ -45,13 +48,26 @@ export function chooseLang(lang: Lang): void {
   }
 }
 
+// Windows until the entry says otherwise, as outside the desktop shell.
+let textPlatform: TextPlatform = "windows";
+
+/** Called by the entry before the first render with the host's platform. */
+export function setTextPlatform(platform: TextPlatform): void {
+  textPlatform = platform === "linux" ? "linux" : "windows";
+}
+
 // The approval-detail labels live in their own table next to the tool runtime's.
-const lookup: Readonly<Record<string, TextPair>> = { ...approvalTexts, ...storeTexts, ...answerTexts, ...translations };
+const lookup: Readonly<Record<string, TextPair>> = {
+  ...approvalTexts,
+  ...storeTexts,
+  ...answerTexts,
+  ...routerTexts,
+  ...translations,
+};
 
 function pairFor(key: string): TextPair | undefined {
   const has = (table: Readonly<Record<string, TextPair>>) => Object.prototype.hasOwnProperty.call(table, key);
-  // Chosen per call: the host's platform is known only once its bridge is in place.
-  if (has(linuxTexts) && hostPlatform() === "linux") return linuxTexts[key];
+  if (has(linuxTexts) && textPlatform === "linux") return linuxTexts[key];
   return has(lookup) ? lookup[key] : undefined;
 }
 

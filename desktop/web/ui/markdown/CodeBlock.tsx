@@ -2,7 +2,7 @@
 // button, and the highlighted (or escaped) code.
 import { memo, useMemo, type MouseEvent } from "react";
 import { Check, Copy } from "lucide-react";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { highlightCode } from "./highlight-code";
 import { copyText, useCopiedFlag } from "./copy-text";
 

@@ -4,7 +4,7 @@
 // cuts, re-renders and lays out again only its last slice. Text past `shownCap` of the
 // answer is left out with a note; the message's Copy action still copies it.
 import { memo, useRef } from "react";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { shownCap } from "./markdown-limits";
 import { cutPlainSlices, noSlices, type PlainSlices } from "./plain-slices";
 

@@ -8,7 +8,7 @@
 // images already loaded once the markup is drawn.
 import { memo, useState, type MouseEvent } from "react";
 import { ImageIcon } from "lucide-react";
-import { useLanguage } from "../component-language";
+import { useLanguage } from "../lang/language";
 import { imageLoaded, noImagesLoaded, noteImageLoaded } from "./loaded-images";
 
 export interface RemoteImageProps {

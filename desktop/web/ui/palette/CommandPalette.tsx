@@ -2,8 +2,8 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { CornerDownLeft, Search } from "lucide-react";
 import { useLanguage } from "../lang/language";
-import type { PaletteAction } from "../app/controller-types";
-import { claimEscape } from "../dialogs/overlay-escape";
+import type { PaletteAction } from "./palette-action";
+import { claimEscape } from "../shared/overlay-escape";
 
 export interface CommandPaletteProps {
   open: boolean;

@@ -6,19 +6,13 @@ import { ExternalLink, FolderOpen, LogOut, RefreshCw, Trash2, X } from "lucide-r
 import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { defaultBaseUrl } from "../../engine/service/session-store";
 import type { AccountSummary, SessionUser } from "../../engine/service/wire-types";
-import type { Translate, UpdateStatus } from "../updates/update-types";
-import { balanceText } from "../bars/balance";
+import type { UpdateStatus } from "../updates/update-types";
+import type { DialogOptions } from "../shared/dialog-options";
+import type { Translate } from "../shared/translate-type";
+import { balanceText } from "../shared/balance";
 import "./settings.css";
 
 export const CLOSE_TO_TRAY_KEY = "cv.closeToTray";
-
-export interface ConfirmOptions {
-  title: string;
-  body?: string;
-  confirmLabel?: string;
-  tone?: "danger" | "warning" | "info";
-  danger?: boolean;
-}
 
 export interface SettingsModalProps {
   open: boolean;
@@ -39,7 +33,7 @@ export interface SettingsModalProps {
   onClearThreads(): void;
   /** The language's bound lookup and the dialog service's confirm. */
   t: Translate;
-  confirm(options: ConfirmOptions): Promise<boolean>;
+  confirm(options: DialogOptions): Promise<boolean>;
   /** Told after the close-to-tray switch was written. */
   onCloseToTrayChange?(on: boolean): void;
 }

@@ -3,9 +3,10 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { chooseLang, translate } from "../lang/translate";
+import type { Translate } from "../shared/translate-type";
 import { CLOSE_TO_TRAY_KEY, SettingsModal, type SettingsModalProps } from "./SettingsModal";
 
-const t = (key: string, vars?: Record<string, string | number>) => translate("en", key, vars);
+const t: Translate = (key, vars) => translate("en", key, vars);
 
 let hostCalls: string[] = [];
 let hostAnswers: Record<string, () => Promise<unknown>> = {};

@@ -4,7 +4,7 @@
 // picks an entry, sends, or moves the focus. A press on another menu's button is the one
 // exception: it closes this menu and opens that one.
 import { useEffect, type RefObject } from "react";
-import { overlayShown } from "../dialogs/overlay-escape";
+import { overlayShown } from "./overlay-escape";
 
 // Everything one press of a button delivers, in the order WebKit and WebView2 send it, and
 // the key press that ends a held press (see `guard`).

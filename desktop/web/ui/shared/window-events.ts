@@ -2,7 +2,7 @@
 // completes after its owner was torn down is undone at once (React's strict
 // mode mounts, tears down and mounts again).
 import { callHostCommand, inDesktopShell, listenAppEvent, type Unlisten } from "../../engine/host";
-import type { Theme } from "../app/controller-types";
+import type { Theme } from "./theme";
 
 export function subscribe(event: string, handler: (payload: unknown) => void): () => void {
   let disposed = false;

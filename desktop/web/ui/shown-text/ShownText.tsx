@@ -5,9 +5,8 @@
 // of blanks and blank lines by their count, and isolate each word.
 import type { ReactNode } from "react";
 import { shownPieces, type ShownPiece } from "../../engine/approval/hidden-text";
-import { useLanguage, type LanguageContextValue } from "../component-language";
-
-type Translate = LanguageContextValue["t"];
+import { useLanguage } from "../lang/language";
+import type { Translate } from "../shared/translate-type";
 
 function markText(piece: Exclude<ShownPiece, { kind: "text" }>, t: Translate): string {
   if (piece.kind === "mark") return "⟨" + piece.code + (piece.n > 1 ? " ×" + piece.n : "") + "⟩";

@@ -4,6 +4,7 @@ import type { Thread } from "../../engine/conversation";
 import type { AccountSummary, SessionUser } from "../../engine/service/wire-types";
 import { useLanguage } from "../lang/language";
 import { useDialog } from "../dialogs/dialog-service";
+import type { Translate } from "../shared/translate-type";
 import { groupThreadsByAge, initials, threadTimeLabel, visibleThreads, type AgeGroup } from "./thread-groups";
 
 export interface SidebarProps {
@@ -108,7 +109,7 @@ export function Sidebar(props: SidebarProps) {
 
 // The groups of the list, the same array as before when the same conversations show in the
 // same groups, so the list below draws nothing again.
-function useStableGroups(threads: Thread[], search: string, t: (key: string) => string): AgeGroup[] {
+function useStableGroups(threads: Thread[], search: string, t: Translate): AgeGroup[] {
   const previous = useRef<AgeGroup[]>([]);
   return useMemo(() => {
     const next = groupThreadsByAge(visibleThreads(threads, search), {

@@ -1,7 +1,7 @@
 // The pure parts of the spotlight card: its theme constants, the effective
 // settings, the light's colour stops and gradients, and one step of motion.
+import type { Theme } from "../shared/theme";
 
-export type Theme = "dark" | "light";
 export type SpotlightShape = "circle" | "beam";
 
 export interface SpotlightTheme {

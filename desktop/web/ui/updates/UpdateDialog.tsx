@@ -2,8 +2,9 @@
 import { useEffect, type MouseEvent } from "react";
 import { CircleArrowUp, Download, LoaderCircle, RefreshCw, RotateCcw } from "lucide-react";
 import { formatBytes } from "./format-bytes";
-import type { Translate, UpdateFlowState } from "./update-types";
-import { claimEscape } from "../dialogs/overlay-escape";
+import type { UpdateFlowState } from "./update-types";
+import type { Translate } from "../shared/translate-type";
+import { claimEscape } from "../shared/overlay-escape";
 import "./updates.css";
 
 /** Rounded (halves up), 0 without a total, never above 100. */

@@ -24,5 +24,3 @@ export interface UpdateFlowState {
   dismiss(): void;
 }
 
-/** A bound text lookup: the current language's text of a key. */
-export type Translate = (key: string, vars?: Record<string, string | number>) => string;

@@ -3,12 +3,13 @@ import { act, cleanup, render, renderHook, screen } from "@testing-library/react
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { translate } from "../lang/translate";
+import type { Translate } from "../shared/translate-type";
 import { formatBytes } from "./format-bytes";
 import { UpdateDialog, updatePercent } from "./UpdateDialog";
 import type { UpdateFlowState } from "./update-types";
 import { AUTO_CHECK_DELAY_MS, UPDATE_PROGRESS_EVENT, useUpdater } from "./useUpdater";
 
-const t = (key: string, vars?: Record<string, string | number>) => translate("en", key, vars);
+const t: Translate = (key, vars) => translate("en", key, vars);
 
 afterEach(() => {
   cleanup();

@@ -1,11 +1,11 @@
 import { formatAmount } from "../../engine/service/service-client";
 import type { AccountSummary } from "../../engine/service/wire-types";
-import type { TextVars } from "../lang/translate";
+import type { Translate } from "./translate-type";
 
 /** The balance text, or `missing` when there is no account or no usable number. */
 export function balanceText(
   me: AccountSummary | null,
-  t: (key: string, vars?: TextVars) => string,
+  t: Translate,
   missing = "—",
 ): string {
   const milli = me?.available_milli;
