@@ -1,6 +1,8 @@
 // Picks the working mode and the preparatory subagents for a request from its
 // text alone: fixed patterns, no model call.
-import { translateCurrent } from "../../ui/lang/translate";
+import { pickByLang } from "../../ui/lang/translate";
+import { routerTexts } from "../../ui/lang/text-table-router";
+import type { TextPair } from "../../ui/lang/text-table";
 import { brandPrompt } from "./work-modes";
 import type { Attachment, SubagentRoleId, WorkModeId } from "../conversation";
 
@@ -20,8 +22,15 @@ export interface RouteDecision {
 export interface RouterRule {
   primary: WorkModeId;
   pattern: RegExp;
-  /** Text key of why the rule applies. */
-  reason: string;
+  /** Why the rule applies, [Indonesian, English]. */
+  reason: TextPair;
+}
+
+export { pickByLang };
+
+/** The router's [Indonesian, English] pairs live in the text table beside every other text. */
+function pair(key: string): TextPair {
+  return routerTexts[key];
 }
 
 // Order matters: the first match wins, so "review this error" is a review.
@@ -29,65 +38,64 @@ export const routerRules: readonly RouterRule[] = [
   {
     primary: "reverse",
     pattern: /(reverse[\s-]?engineer|reversing|ghidra|ida pro|frida|disassembl|decompil|analisis biner|binary analysis)/i,
-    reason: "router.reason.reverse",
+    reason: pair("router.reason.reverse"),
   },
   {
     primary: "review",
     pattern: /(audit|review|keamanan|security|vulnerab|kerentanan|celah|owasp|xss|csrf|injection|celah keamanan)/i,
-    reason: "router.reason.review",
+    reason: pair("router.reason.review"),
   },
   {
     primary: "debug",
     pattern: /(debug|bug|error|stack trace|traceback|exception|crash|gagal|gak jalan|tidak jalan|failed|failure|regresi)/i,
-    reason: "router.reason.debug",
+    reason: pair("router.reason.debug"),
   },
   {
     primary: "docs",
     pattern: /(dokumentasi|documentation|readme|panduan|manual|changelog|catatan rilis)/i,
-    reason: "router.reason.docs",
+    reason: pair("router.reason.docs"),
   },
   {
     primary: "plan",
     pattern: /(rencana|plan\b|arsitektur|architecture|rancang|design|desain|roadmap|spesifikasi|spec\b|peta|map out|struktur)/i,
-    reason: "router.reason.plan",
+    reason: pair("router.reason.plan"),
   },
   {
     primary: "agent",
     pattern: /(buat|bangun|build|implementasi|implement|tambah|fitur|feature|refactor|perbaiki|fix\b|ubah|integrasi|deploy|kembangkan)/i,
-    reason: "router.reason.agent",
+    reason: pair("router.reason.agent"),
   },
 ];
 
 const complexityPattern = /(sekaligus|beberapa|end-to-end|menyeluruh|kompleks|dan juga|serta)/i;
 
+export function makeSubagent(id: SubagentRoleId, title: TextPair, focus: TextPair, role: TextPair): SubagentSpec {
+  return { id, title: pickByLang(title), focus: pickByLang(focus), system: brandPrompt + " " + pickByLang(role) };
+}
+
 /** `texts` names the subagent's entries in the text table: its title, focus and role. */
-export function makeSubagent(id: SubagentRoleId, texts: string): SubagentSpec {
-  return {
-    id,
-    title: translateCurrent(texts + ".title"),
-    focus: translateCurrent(texts + ".focus"),
-    system: brandPrompt + " " + translateCurrent(texts + ".role"),
-  };
+function tableSubagent(id: SubagentRoleId, texts: string): SubagentSpec {
+  return makeSubagent(id, pair(texts + ".title"), pair(texts + ".focus"), pair(texts + ".role"));
 }
 
 export function reviewSubagents(): SubagentSpec[] {
-  return [makeSubagent("security", "router.security"), makeSubagent("quality", "router.quality")];
+  return [tableSubagent("security", "router.security"), tableSubagent("quality", "router.quality")];
 }
 
 export function debugSubagents(): SubagentSpec[] {
-  return [makeSubagent("hypothesis", "router.hypothesis"), makeSubagent("verification", "router.verification")];
+  return [tableSubagent("hypothesis", "router.hypothesis"), tableSubagent("verification", "router.verification")];
 }
 
 export function planSubagents(): SubagentSpec[] {
-  return [makeSubagent("approach", "router.approach"), makeSubagent("risk", "router.planRisk")];
+  return [tableSubagent("approach", "router.approach"), tableSubagent("risk", "router.planRisk")];
 }
 
 export function agentSubagents(): SubagentSpec[] {
-  return [makeSubagent("steps", "router.steps"), makeSubagent("risk", "router.agentRisk")];
+  return [tableSubagent("steps", "router.steps"), tableSubagent("risk", "router.agentRisk")];
 }
 
 export function reverseSubagents(): SubagentSpec[] {
-  return [makeSubagent("surface", "router.surface")];
+  return [tableSubagent("surface", "router.surface")];
 }
 
 /** Runs of Unicode white space (NEL included, which `\s` misses) become one blank. */
@@ -120,8 +128,8 @@ export function routeRequest(text: string, attachments: readonly Attachment[] = 
   const prepared = prepare(text);
   const rule = routerRules.find((candidate) => candidate.pattern.test(prepared));
   const primary: WorkModeId = rule ? rule.primary : "ask";
-  const reason = translateCurrent(
-    rule ? rule.reason : attachments.length > 0 ? "router.reason.attachments" : "router.reason.general",
+  const reason = pickByLang(
+    rule ? rule.reason : pair(attachments.length > 0 ? "router.reason.attachments" : "router.reason.general"),
   );
   return { primary, reason, subagents: subagentsFor(primary, isComplex(prepared, attachments.length)) };
 }

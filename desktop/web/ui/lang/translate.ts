@@ -84,6 +84,11 @@ export function translate(lang: Lang, key: string, vars?: TextVars): string {
   );
 }
 
+/** The member of an [Indonesian, English] pair for the current interface language. */
+export function pickByLang(pair: TextPair): string {
+  return currentLang === "en" ? pair[1] : pair[0];
+}
+
 export function translateCurrent(key: string, vars?: TextVars): string {
   return translate(currentLang, key, vars);
 }
