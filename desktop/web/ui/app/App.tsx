@@ -219,7 +219,12 @@ function MainScreen({ c }: { c: AppController }) {
           onSignOut={() => void c.signOut()}
           onServerChange={c.changeServer}
           onClearThreads={c.clearThreads}
+          desktop={c.desktop}
+          launchAtLogin={c.launchAtLogin}
+          onLaunchAtLoginChange={c.setLaunchAtLogin}
+          closeToTray={c.closeToTray}
           onCloseToTrayChange={c.setCloseToTray}
+          onOpenSkills={c.openSkillsFolder}
           t={t}
           confirm={dialog.confirm}
         />

@@ -134,7 +134,17 @@ export interface AppController {
   clearThreads(): void;
   /** Ends the app after pending saves are written (the title-bar menu's quit). */
   quit(): Promise<void>;
-  /** Reads "cv.closeToTray" afresh: the settings dialog flips it. */
+  /** The one close-to-tray value: the settings dialog shows it, and the window's close request follows it. */
   closeToTray: boolean;
   setCloseToTray(on: boolean): void;
+
+  // Host operations
+  /** Inside the desktop shell (the host's window, tray and services exist). */
+  desktop: boolean;
+  /** As the host reports it; asked each time the main screen shows. */
+  launchAtLogin: boolean;
+  /** Flips the value only once the host did it. */
+  setLaunchAtLogin(on: boolean): void;
+  /** Opens the skills folder, or copies its path where it cannot be opened. */
+  openSkillsFolder(): void;
 }

@@ -366,6 +366,101 @@ describe("window and menu events", () => {
   });
 });
 
+// The desktop settings have one owner: the dialog shows the controller's values, and what
+// the controller holds is what the window's close request and the host are told.
+describe("the desktop settings", () => {
+  const skillsDir = "/home/a/.local/share/com.corvane.studio/skills";
+  function desktopSignedIn(answer: (name: string) => unknown = () => null): FakeHost {
+    const session = service.control.seedSession();
+    return installFakeHost((name) => {
+      if (name === "secret_get") return serializeSession(session);
+      if (name === "list_skills") return [];
+      if (name === "skills_dir") return skillsDir;
+      return answer(name);
+    });
+  }
+  const autostartCalls = (host: FakeHost) => host.calls.map((c) => c.name).filter((n) => n.startsWith("plugin:autostart"));
+
+  test.each([
+    [true, true],
+    [false, false],
+    ["yes", false],
+    ["a refusal", false],
+  ])("launch at login answered %j shows %j, asked once however often the settings open", async (answer, shown) => {
+    const host = desktopSignedIn((name) => {
+      if (name !== "plugin:autostart|is_enabled") return null;
+      if (answer === "a refusal") throw "no autostart folder";
+      return answer;
+    });
+    const { result } = renderHook(() => useAppController(), { wrapper: ({ children }) => <LanguageProvider>{children}</LanguageProvider> });
+    await waitFor(() => expect(autostartCalls(host)).toEqual(["plugin:autostart|is_enabled"]));
+    await act(async () => {});
+    expect(result.current.launchAtLogin).toBe(shown);
+    act(() => result.current.setSettingsOpen(true));
+    act(() => result.current.setSettingsOpen(false));
+    act(() => result.current.setSettingsOpen(true));
+    expect(autostartCalls(host)).toEqual(["plugin:autostart|is_enabled"]);
+  });
+
+  test("launch at login flips only once the host did it", async () => {
+    let refuse = true;
+    const host = desktopSignedIn((name) => {
+      if (name === "plugin:autostart|is_enabled") return true;
+      if (name === "plugin:autostart|disable" && refuse) throw "Permission denied (os error 13)";
+      return null;
+    });
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await waitFor(() => expect(result.current.launchAtLogin).toBe(true));
+    await act(async () => result.current.setLaunchAtLogin(false));
+    expect(result.current.launchAtLogin).toBe(true);
+    refuse = false;
+    await act(async () => result.current.setLaunchAtLogin(false));
+    await waitFor(() => expect(result.current.launchAtLogin).toBe(false));
+    expect(autostartCalls(host)).toEqual(["plugin:autostart|is_enabled", "plugin:autostart|disable", "plugin:autostart|disable"]);
+  });
+
+  test("the close-to-tray switch in the dialog is what the window's close request follows", async () => {
+    localStorage.setItem("cv.closeToTray", "1");
+    const host = desktopSignedIn((name) => (name === "plugin:tray|get_by_id" ? { id: "main" } : null));
+    renderApp();
+    await waitFor(() => expect(host.listeners.get("window://close-requested")?.size).toBe(1));
+    await userEvent.click(await screen.findByTitle("Settings"));
+    const tray = await screen.findByRole("switch", { name: /Close to system tray/ });
+    const closeOnce = async () => {
+      const before = host.calls.length;
+      host.emit("window://close-requested", null);
+      await waitFor(() => expect(host.calls.slice(before).some((c) => /window\|(hide|destroy)/.test(c.name))).toBe(true));
+      return host.calls.slice(before).map((c) => c.name).filter((n) => /window\|/.test(n));
+    };
+    expect(tray.getAttribute("aria-checked")).toBe("true");
+    expect(await closeOnce()).toEqual(["plugin:window|hide"]);
+    await userEvent.click(tray);
+    expect([tray.getAttribute("aria-checked"), localStorage.getItem("cv.closeToTray")]).toEqual(["false", "0"]);
+    expect(await closeOnce()).toEqual(["plugin:window|destroy"]);
+    await userEvent.click(tray);
+    expect([tray.getAttribute("aria-checked"), localStorage.getItem("cv.closeToTray")]).toEqual(["true", "1"]);
+    expect(await closeOnce()).toEqual(["plugin:window|hide"]);
+  });
+
+  test("the skills folder opens through the host; where it cannot, its path is copied", async () => {
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    let refuse = false;
+    const host = desktopSignedIn((name) => {
+      if (name === "plugin:opener|open_path" && refuse) throw "no file manager";
+      return null;
+    });
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await waitFor(() => expect(result.current.skillsDir).toBe(skillsDir));
+    act(() => result.current.openSkillsFolder());
+    await waitFor(() => expect(host.calls.filter((c) => c.name === "plugin:opener|open_path").map((c) => c.args)).toEqual([{ path: skillsDir }]));
+    expect(writeText).not.toHaveBeenCalled();
+    refuse = true;
+    act(() => result.current.openSkillsFolder());
+    await waitFor(() => expect(writeText).toHaveBeenCalledWith(skillsDir));
+  });
+});
+
 describe("the update dialog outside the main screen", () => {
   test("a check from the tray on the sign-in screen answers there and closes there", async () => {
     const host = installFakeHost((name) => {

@@ -4,7 +4,7 @@
 // of state is written only by the hook that owns it; the others get its value
 // and its operations.
 import { useRef } from "react";
-import { callHostCommand } from "../../engine/host";
+import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { useLanguage } from "../lang/language";
 import { useUpdater } from "../updates/useUpdater";
 import type { AppController } from "./controller-types";
@@ -13,6 +13,7 @@ import { usePanels } from "./usePanels";
 import { useSession } from "./useSession";
 import { useRuns } from "./useRuns";
 import { agentId, useConversations } from "./useConversations";
+import { useLaunchAtLogin } from "./useLaunchAtLogin";
 import { useShortcuts, type ShortcutTarget } from "./useShortcuts";
 import { paletteActions } from "./palette-actions";
 
@@ -28,6 +29,7 @@ export function useAppController(): AppController {
   stopRunRef.current = runs.stopRun;
   const conversations = useConversations(session, runs, closeSettings);
   const updater = useUpdater(session.appState === "ready");
+  const launch = useLaunchAtLogin(session.appState === "ready");
   const { flushSaves } = conversations;
 
   const controller: AppController = {
@@ -35,6 +37,8 @@ export function useAppController(): AppController {
     ...conversations,
     ...prefs,
     ...panels,
+    ...launch,
+    desktop: inDesktopShell(),
     agentId,
     streaming: runs.streaming,
     liveRun: runs.liveRun,

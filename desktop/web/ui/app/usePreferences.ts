@@ -7,6 +7,7 @@ import { getSkillsDir, listSkills } from "../../engine/run/request-assembly";
 import type { Theme } from "./controller-types";
 import { applyTheme, prefKeys, readCloseToTray, readStartPrefs, writePref } from "./preferences";
 import { tellHostTheme } from "../shared/window-events";
+import { openSkillsFolder } from "../inspector/folder-actions";
 
 export interface Preferences {
   theme: Theme;
@@ -23,6 +24,7 @@ export interface Preferences {
   skillsDir: string;
   loadSkills(): Promise<void>;
   toggleSkill(id: string): void;
+  openSkillsFolder(): void;
   closeToTray: boolean;
   setCloseToTray(on: boolean): void;
 }
@@ -87,6 +89,7 @@ export function usePreferences(): Preferences {
     loadSkills,
     toggleSkill: (id) =>
       setSelectedSkills((ids) => (ids.includes(id) ? ids.filter((item) => item !== id) : [...ids, id])),
+    openSkillsFolder: () => void openSkillsFolder(skillsDir),
     closeToTray,
     setCloseToTray,
   };
