@@ -26,6 +26,11 @@ export function App() {
     <div className="app-frame">
       <ErrorBoundary className="titlebar">
         <TitleBar
+          desktop={c.desktop}
+          maximized={c.maximized}
+          onMinimize={c.minimizeWindow}
+          onToggleMaximize={c.toggleMaximizeWindow}
+          onClose={c.closeWindow}
           onNewChat={c.newChat}
           onSettings={() => c.setSettingsOpen(true)}
           onCheckUpdates={() => c.updater.check(true)}

@@ -147,4 +147,10 @@ export interface AppController {
   setLaunchAtLogin(on: boolean): void;
   /** Opens the skills folder, or copies its path where it cannot be opened. */
   openSkillsFolder(): void;
+  /** The window is maximized, as the host last reported it. */
+  maximized: boolean;
+  minimizeWindow(): void;
+  toggleMaximizeWindow(): void;
+  /** Asks the host to close the window; its close request then follows close to tray. */
+  closeWindow(): void;
 }

@@ -355,6 +355,30 @@ describe("window and menu events", () => {
     );
   });
 
+  test("the window's maximized state is read at start and after each resize; its buttons send the window commands", async () => {
+    let maximized: unknown = false;
+    const host = installFakeHost((name) => (name === "plugin:window|is_maximized" ? maximized : null));
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await waitFor(() => expect(host.listeners.get("window://resized")?.size).toBe(1));
+    expect(result.current.maximized).toBe(false);
+    maximized = true;
+    act(() => host.emit("window://resized", null));
+    await waitFor(() => expect(result.current.maximized).toBe(true));
+    maximized = "yes";
+    act(() => host.emit("window://resized", null));
+    await waitFor(() => expect(result.current.maximized).toBe(false));
+    act(() => {
+      result.current.minimizeWindow();
+      result.current.toggleMaximizeWindow();
+      result.current.closeWindow();
+    });
+    expect(host.calls.map((c) => c.name).filter((n) => /window\|(minimize|toggle_maximize|close)$/.test(n))).toEqual([
+      "plugin:window|minimize",
+      "plugin:window|toggle_maximize",
+      "plugin:window|close",
+    ]);
+  });
+
   test("the host hears the page's theme at start and at every switch, for its window border", async () => {
     const host = desktop(null);
     localStorage.setItem("cv.theme", "light");

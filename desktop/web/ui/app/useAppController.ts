@@ -14,6 +14,7 @@ import { useSession } from "./useSession";
 import { useRuns } from "./useRuns";
 import { agentId, useConversations } from "./useConversations";
 import { useLaunchAtLogin } from "./useLaunchAtLogin";
+import { useWindowControls } from "./useWindowControls";
 import { useShortcuts, type ShortcutTarget } from "./useShortcuts";
 import { paletteActions } from "./palette-actions";
 
@@ -30,6 +31,7 @@ export function useAppController(): AppController {
   const conversations = useConversations(session, runs, closeSettings);
   const updater = useUpdater(session.appState === "ready");
   const launch = useLaunchAtLogin(session.appState === "ready");
+  const windowControls = useWindowControls();
   const { flushSaves } = conversations;
 
   const controller: AppController = {
@@ -38,6 +40,7 @@ export function useAppController(): AppController {
     ...prefs,
     ...panels,
     ...launch,
+    ...windowControls,
     desktop: inDesktopShell(),
     agentId,
     streaming: runs.streaming,
