@@ -7,7 +7,7 @@ import { getSkillsDir, listSkills } from "../../engine/run/request-assembly";
 import type { Theme } from "./controller-types";
 import { applyTheme, prefKeys, readCloseToTray, readStartPrefs, writePref } from "./preferences";
 import { tellHostTheme } from "../shared/window-events";
-import { openSkillsFolder } from "../inspector/folder-actions";
+import { openSkillsFolder } from "./folder-actions";
 
 export interface Preferences {
   theme: Theme;

@@ -10,7 +10,7 @@ import { useLanguage } from "../component-language";
 import { contextThousands, creditsValue, subagentStatusText } from "../chat/chat-values";
 import { shownSubagentStatus } from "../chat/stale-status";
 import { ShownText, shownString } from "../shown-text/ShownText";
-import { chooseWorkspace, openSkillsFolder, type PromptText } from "./folder-actions";
+import { chooseWorkspace, openSkillsFolder, type PromptText } from "../app/folder-actions";
 
 export type InspectorTab = "tasks" | "skills" | "context";
 
