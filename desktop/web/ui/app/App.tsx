@@ -196,13 +196,13 @@ function MainScreen({ c }: { c: AppController }) {
               selectedSkills={c.selectedSkills}
               onToggleSkill={c.toggleSkill}
               onRefreshSkills={() => void c.loadSkills()}
-              skillsDir={c.skillsDir}
               workspace={c.workspace}
               onWorkspace={c.setWorkspace}
               instructions={c.customInstructions}
               onInstructions={c.setCustomInstructions}
               onClose={() => c.setInspectorOpen(false)}
-              promptText={dialog.prompt}
+              onChooseWorkspace={() => void c.chooseWorkspace(dialog.prompt)}
+              onOpenSkillsFolder={c.openSkillsFolder}
               liveMessageId={c.liveRun?.messageId ?? null}
             />
           </aside>

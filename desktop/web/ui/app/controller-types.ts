@@ -15,6 +15,7 @@ import type {
   ModelEntry,
   SessionUser,
 } from "../../engine/service/wire-types";
+import type { PromptText } from "./folder-actions";
 
 export type AppState = "boot" | "login" | "offline" | "ready";
 export type Theme = "light" | "dark";
@@ -93,6 +94,8 @@ export interface AppController {
   skillsDir: string;
   workspace: string;
   setWorkspace(path: string): void;
+  /** The host's folder dialog, or outside the desktop shell the typed answer to `prompt`. */
+  chooseWorkspace(prompt: PromptText): Promise<void>;
   customInstructions: string;
   setCustomInstructions(text: string): void;
 

@@ -485,6 +485,37 @@ describe("the desktop settings", () => {
   });
 });
 
+describe("choosing the workspace", () => {
+  test.each([
+    ["  D:\\code\\app  ", "D:\\code\\app"],
+    ["   ", "C:\\old"],
+    [null, "C:\\old"],
+  ])("outside the desktop shell the typed answer %j leaves the workspace %j", async (answerText, workspace) => {
+    localStorage.setItem("cv.workspace", "C:\\old");
+    const prompt = vi.fn(async () => answerText);
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await act(() => result.current.chooseWorkspace(prompt));
+    expect(prompt).toHaveBeenCalledWith({ title: "Workspace folder path", placeholder: "C:\\path\\to\\project", defaultValue: "C:\\old", confirmLabel: "Save" });
+    expect([result.current.workspace, localStorage.getItem("cv.workspace")]).toEqual([workspace, workspace]);
+  });
+
+  test.each([
+    ["/home/u/project", "/home/u/project"],
+    [null, ""],
+    ["", ""],
+  ])("inside the desktop shell the folder dialog's answer %j leaves the workspace %j", async (picked, workspace) => {
+    const host = installFakeHost((name) => (name === "plugin:dialog|open" ? picked : null));
+    const prompt = vi.fn(async () => "typed");
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await act(() => result.current.chooseWorkspace(prompt));
+    expect(host.calls.filter((c) => c.name === "plugin:dialog|open").map((c) => c.args)).toEqual([
+      { options: { directory: true, multiple: false, title: "Choose workspace folder" } },
+    ]);
+    expect(prompt).not.toHaveBeenCalled();
+    expect(result.current.workspace).toBe(workspace);
+  });
+});
+
 describe("the update dialog outside the main screen", () => {
   test("a check from the tray on the sign-in screen answers there and closes there", async () => {
     const host = installFakeHost((name) => {

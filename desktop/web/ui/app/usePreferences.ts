@@ -7,7 +7,8 @@ import { getSkillsDir, listSkills } from "../../engine/run/request-assembly";
 import type { Theme } from "./controller-types";
 import { applyTheme, prefKeys, readCloseToTray, readStartPrefs, writePref } from "./preferences";
 import { tellHostTheme } from "../shared/window-events";
-import { openSkillsFolder } from "./folder-actions";
+import { chooseWorkspace, openSkillsFolder, type PromptText } from "./folder-actions";
+import { useLanguage } from "../lang/language";
 
 export interface Preferences {
   theme: Theme;
@@ -15,6 +16,8 @@ export interface Preferences {
   toggleTheme(): void;
   workspace: string;
   setWorkspace(path: string): void;
+  /** The host's folder dialog, or outside the desktop shell the typed answer to `prompt`. */
+  chooseWorkspace(prompt: PromptText): Promise<void>;
   customInstructions: string;
   setCustomInstructions(text: string): void;
   permission: PermissionMode;
@@ -30,6 +33,7 @@ export interface Preferences {
 }
 
 export function usePreferences(): Preferences {
+  const { t } = useLanguage();
   const [start] = useState(readStartPrefs);
   const [skills, setSkills] = useState<Skill[]>([]);
   const [selectedSkills, setSelectedSkills] = useState<string[]>(start.selectedSkills);
@@ -73,12 +77,22 @@ export function usePreferences(): Preferences {
     setCloseToTrayState(on);
   };
 
+  const chooseWorkspaceFolder = async (prompt: PromptText) => {
+    const path = await chooseWorkspace(workspace, prompt, {
+      pickTitle: t("inspector.pickFolderTitle"),
+      promptTitle: t("inspector.workspacePrompt"),
+      save: t("settings.save"),
+    });
+    if (path !== null) setWorkspace(path);
+  };
+
   return {
     theme,
     setTheme,
     toggleTheme: () => setTheme((current) => (current === "dark" ? "light" : "dark")),
     workspace,
     setWorkspace,
+    chooseWorkspace: chooseWorkspaceFolder,
     customInstructions,
     setCustomInstructions,
     permission,
