@@ -41,7 +41,7 @@ export function App() {
         {c.appState === "boot" && <BootScreen held={!!c.session} />}
         {c.appState === "login" && (
           <ErrorBoundary>
-            <SignInScreen initialBaseUrl={c.baseUrl} notice={c.notice} onLogin={(s, server) => void c.completeSignIn(s, server)} />
+            <SignInScreen initialBaseUrl={c.baseUrl} notice={c.notice} flow={c.signIn} />
           </ErrorBoundary>
         )}
         {c.appState === "offline" && (

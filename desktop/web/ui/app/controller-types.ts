@@ -15,6 +15,7 @@ import type {
   ModelEntry,
   SessionUser,
 } from "../../engine/service/wire-types";
+import type { SignInFlow } from "../sign-in/sign-in-flow";
 import type { PromptText } from "./folder-actions";
 
 export type AppState = "boot" | "login" | "offline" | "ready";
@@ -62,6 +63,8 @@ export interface AppController {
   selectedModel: ModelEntry | null;
   /** Shown by the sign-in and offline screens. */
   notice: string;
+  /** The device sign-in in progress, which the sign-in screen shows. */
+  signIn: SignInFlow;
   /** Banner line of the main screen (a failed catalog reload). */
   banner: string;
   /** What the store could not keep: the conversations too large to store

@@ -265,6 +265,24 @@ describe("the markup kept of answers that can no longer show", () => {
 });
 
 describe("session changes", () => {
+  // The sign-in lives in the controller, beyond the screen's life: a finished one must not
+  // come back as the card of the next sign-in.
+  test("after a device sign-in and a sign-out, the sign-in card starts afresh", async () => {
+    const open = vi.spyOn(globalThis, "open").mockImplementation(() => null);
+    renderApp();
+    await userEvent.click(await screen.findByRole("button", { name: /Sign in with browser/ }));
+    expect(await screen.findByText("Approve in your browser")).toBeTruthy();
+    expect(open).toHaveBeenCalledTimes(1);
+    const shownCode = document.querySelector(".device-code span")!.textContent!;
+    service.control.approve(service.control.pendingCodes()[0]);
+    await userEvent.click(await screen.findByTitle("Settings", {}, { timeout: 8000 }));
+    await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    expect(await screen.findByText("Connect this device")).toBeTruthy();
+    expect(screen.queryByText(shownCode)).toBeNull();
+    expect(screen.queryByText("Approve in your browser")).toBeNull();
+    open.mockRestore();
+  });
+
   test("sign-out whose keyring delete fails still forgets the session and shows the error", async () => {
     const session = service.control.seedSession();
     installFakeHost((name) => {

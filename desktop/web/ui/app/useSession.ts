@@ -7,7 +7,9 @@ import type { AccountSummary, DeviceSession, ModelEntry, SessionUser } from "../
 import { ApiError, createServiceClient, describeError, type ServiceClient } from "../../engine/service/service-client";
 import { clearSession, getBaseUrl, saveSession, setBaseUrl } from "../../engine/service/session-store";
 import { useLanguage } from "../lang/language";
+import type { SignInFlow } from "../sign-in/sign-in-flow";
 import { takeSessionLoad } from "./early-session";
+import { useDeviceSignIn } from "./useDeviceSignIn";
 import type { AppState, ChangeServerResult } from "./controller-types";
 import { prefKeys, readPref, writePref } from "./preferences";
 
@@ -36,6 +38,8 @@ export interface Session {
   selectedModel: ModelEntry | null;
   notice: string;
   banner: string;
+  /** The device sign-in the sign-in screen shows. */
+  signIn: SignInFlow;
   /** The client of the signed-in session, else null. */
   client(): ServiceClient | null;
   selectModel(id: string): void;
@@ -187,6 +191,8 @@ export function useSession(needs: SessionNeeds): Session {
     }
   };
 
+  const signIn = useDeviceSignIn((next, server) => void completeSignIn(next, server));
+
   return {
     appState,
     baseUrl,
@@ -198,6 +204,7 @@ export function useSession(needs: SessionNeeds): Session {
     selectedModel,
     notice,
     banner,
+    signIn,
     client: () => clientRef.current,
     selectModel: setSelectedModelId,
     setBanner,
