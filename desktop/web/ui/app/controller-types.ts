@@ -1,6 +1,7 @@
 // What the application controller (`useAppController`) gives the screens. The
-// controller is the one owner of interface state; components receive these
-// values and operations as properties and keep only their own small state.
+// controller's hooks own the interface state, one concern each; components
+// receive these values and operations as properties and keep only their own
+// small state.
 import type { UpdateFlowState } from "../updates/update-types";
 import type {
   Attachment,

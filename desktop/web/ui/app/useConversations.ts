@@ -18,27 +18,31 @@ import {
 } from "./thread-store";
 import { storageNoticeText, untoldNews, withNews, type StoreNews } from "./storage-notice";
 import { prefKeys, readPref, removePref, writePref } from "./preferences";
+import type { AppController } from "./controller-types";
 import type { Runs } from "./useRuns";
 import type { Session } from "./useSession";
 
 export const agentId: WorkModeId = "auto";
 
-export interface Conversations {
-  threads: Thread[];
-  activeThreadId: string | null;
-  activeThread: Thread | null;
-  attachments: Attachment[];
-  setAttachments(attachments: Attachment[]): void;
-  composerFocus: number;
-  storageNotice: string;
-  dismissStorageNotice(): void;
-  sendMessage(text: string, attachments: Attachment[]): void;
-  regenerate(): void;
-  newChat(): void;
-  selectThread(id: string): void;
-  deleteThread(id: string): void;
-  changeModel(id: string): void;
-  clearThreads(): void;
+export interface Conversations
+  extends Pick<
+    AppController,
+    | "threads"
+    | "activeThreadId"
+    | "activeThread"
+    | "attachments"
+    | "setAttachments"
+    | "composerFocus"
+    | "storageNotice"
+    | "dismissStorageNotice"
+    | "sendMessage"
+    | "regenerate"
+    | "newChat"
+    | "selectThread"
+    | "deleteThread"
+    | "changeModel"
+    | "clearThreads"
+  > {
   /** Writes a pending save now (before the app ends). */
   flushSaves(): void;
 }

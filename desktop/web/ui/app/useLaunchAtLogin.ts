@@ -3,11 +3,9 @@
 // off, and a switch flips only once the host did it.
 import { useEffect, useState } from "react";
 import { callHostCommand, inDesktopShell } from "../../engine/host";
+import type { AppController } from "./controller-types";
 
-export interface LaunchAtLogin {
-  launchAtLogin: boolean;
-  setLaunchAtLogin(on: boolean): void;
-}
+export type LaunchAtLogin = Pick<AppController, "launchAtLogin" | "setLaunchAtLogin">;
 
 export function useLaunchAtLogin(mainScreen: boolean): LaunchAtLogin {
   const [launchAtLogin, setState] = useState(false);

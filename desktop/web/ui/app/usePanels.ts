@@ -1,20 +1,21 @@
 // Which panels and overlays show: the inspector and its tab, the settings
 // dialog and the command palette. The inspector starts open on a wide window.
 import { useState } from "react";
-import type { InspectorTab } from "./controller-types";
+import type { AppController, InspectorTab } from "./controller-types";
 
-export interface Panels {
-  inspectorOpen: boolean;
-  setInspectorOpen(open: boolean): void;
-  toggleInspector(): void;
-  inspectorTab: InspectorTab;
-  setInspectorTab(tab: InspectorTab): void;
-  openSkillsTab(): void;
-  settingsOpen: boolean;
-  setSettingsOpen(open: boolean): void;
-  paletteOpen: boolean;
-  setPaletteOpen(open: boolean): void;
-}
+export type Panels = Pick<
+  AppController,
+  | "inspectorOpen"
+  | "setInspectorOpen"
+  | "toggleInspector"
+  | "inspectorTab"
+  | "setInspectorTab"
+  | "openSkillsTab"
+  | "settingsOpen"
+  | "setSettingsOpen"
+  | "paletteOpen"
+  | "setPaletteOpen"
+>;
 
 export function usePanels(): Panels {
   const [inspectorOpen, setInspectorOpen] = useState(() => (globalThis.innerWidth ?? 0) >= 1280);

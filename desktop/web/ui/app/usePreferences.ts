@@ -4,33 +4,33 @@
 import { useEffect, useState } from "react";
 import type { PermissionMode, Skill } from "../../engine/conversation";
 import { getSkillsDir, listSkills } from "../../engine/run/request-assembly";
-import type { Theme } from "./controller-types";
+import type { AppController, Theme } from "./controller-types";
 import { applyTheme, prefKeys, readCloseToTray, readStartPrefs, writePref } from "./preferences";
 import { tellHostTheme } from "../shared/window-events";
 import { chooseWorkspace, openSkillsFolder, type PromptText } from "./folder-actions";
 import { useLanguage } from "../lang/language";
 
-export interface Preferences {
-  theme: Theme;
-  setTheme(theme: Theme): void;
-  toggleTheme(): void;
-  workspace: string;
-  setWorkspace(path: string): void;
-  /** The host's folder dialog, or outside the desktop shell the typed answer to `prompt`. */
-  chooseWorkspace(prompt: PromptText): Promise<void>;
-  customInstructions: string;
-  setCustomInstructions(text: string): void;
-  permission: PermissionMode;
-  setPermission(permission: PermissionMode): void;
-  skills: Skill[];
-  selectedSkills: string[];
-  skillsDir: string;
-  loadSkills(): Promise<void>;
-  toggleSkill(id: string): void;
-  openSkillsFolder(): void;
-  closeToTray: boolean;
-  setCloseToTray(on: boolean): void;
-}
+export type Preferences = Pick<
+  AppController,
+  | "theme"
+  | "setTheme"
+  | "toggleTheme"
+  | "workspace"
+  | "setWorkspace"
+  | "chooseWorkspace"
+  | "customInstructions"
+  | "setCustomInstructions"
+  | "permission"
+  | "setPermission"
+  | "skills"
+  | "selectedSkills"
+  | "skillsDir"
+  | "loadSkills"
+  | "toggleSkill"
+  | "openSkillsFolder"
+  | "closeToTray"
+  | "setCloseToTray"
+>;
 
 export function usePreferences(): Preferences {
   const { t } = useLanguage();

@@ -5,7 +5,7 @@ import { useRef, useState } from "react";
 import type { Thread } from "../../engine/conversation";
 import { newRunControl, resolveApproval, stopRun as stopControl } from "../../engine/run/run-control";
 import { runAgent, type RunSetup, type ThreadsUpdate } from "../../engine/run/run-agent";
-import type { LiveRun } from "./controller-types";
+import type { AppController, LiveRun } from "./controller-types";
 import type { Preferences } from "./usePreferences";
 import type { Session } from "./useSession";
 
@@ -18,14 +18,10 @@ export interface RunStart {
   patchThreads(update: ThreadsUpdate): void;
 }
 
-export interface Runs {
-  streaming: boolean;
-  liveRun: LiveRun | null;
+export interface Runs extends Pick<AppController, "streaming" | "liveRun" | "stopRun" | "decideApproval"> {
   /** True from the moment a run starts, before its first render. */
   running(): boolean;
   startRun(start: RunStart): void;
-  stopRun(): void;
-  decideApproval(messageId: string, stepId: string, allow: boolean): void;
 }
 
 export function useRuns(session: Session, prefs: Preferences): Runs {

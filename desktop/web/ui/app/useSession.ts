@@ -7,10 +7,9 @@ import type { AccountSummary, DeviceSession, ModelEntry, SessionUser } from "../
 import { ApiError, createServiceClient, describeError, type ServiceClient } from "../../engine/service/service-client";
 import { clearSession, getBaseUrl, saveSession, setBaseUrl } from "../../engine/service/session-store";
 import { useLanguage } from "../lang/language";
-import type { SignInFlow } from "../sign-in/sign-in-flow";
 import { takeSessionLoad } from "./early-session";
 import { useDeviceSignIn } from "./useDeviceSignIn";
-import type { AppState, ChangeServerResult } from "./controller-types";
+import type { AppController, AppState, ChangeServerResult } from "./controller-types";
 import { prefKeys, readPref, writePref } from "./preferences";
 
 /** Host commands fail with their error text itself; service calls with an error. */
@@ -27,28 +26,30 @@ export interface SessionNeeds {
   closeSettings(): void;
 }
 
-export interface Session {
-  appState: AppState;
-  baseUrl: string;
-  session: DeviceSession | null;
-  user: SessionUser;
-  userName: string;
-  me: AccountSummary | null;
-  models: ModelEntry[];
-  selectedModel: ModelEntry | null;
-  notice: string;
-  banner: string;
-  /** The device sign-in the sign-in screen shows. */
-  signIn: SignInFlow;
+export interface Session
+  extends Pick<
+    AppController,
+    | "appState"
+    | "baseUrl"
+    | "session"
+    | "user"
+    | "userName"
+    | "me"
+    | "models"
+    | "selectedModel"
+    | "notice"
+    | "banner"
+    | "signIn"
+    | "completeSignIn"
+    | "signOut"
+    | "changeServer"
+    | "reloadCatalog"
+  > {
   /** The client of the signed-in session, else null. */
   client(): ServiceClient | null;
   selectModel(id: string): void;
   setBanner(text: string): void;
   setAccount(account: AccountSummary): void;
-  completeSignIn(session: DeviceSession, server: string): Promise<void>;
-  signOut(): Promise<void>;
-  changeServer(server: string): Promise<ChangeServerResult>;
-  reloadCatalog(): Promise<void>;
 }
 
 export function useSession(needs: SessionNeeds): Session {

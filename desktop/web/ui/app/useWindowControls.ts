@@ -3,14 +3,9 @@
 import { useEffect, useState } from "react";
 import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { subscribe } from "../shared/window-events";
+import type { AppController } from "./controller-types";
 
-export interface WindowControls {
-  maximized: boolean;
-  minimizeWindow(): void;
-  toggleMaximizeWindow(): void;
-  /** Asks to close: the host answers with a close request (see useShortcuts). */
-  closeWindow(): void;
-}
+export type WindowControls = Pick<AppController, "maximized" | "minimizeWindow" | "toggleMaximizeWindow" | "closeWindow">;
 
 /** A window command that fails leaves the window as it is, which the user sees. */
 const windowCall = (name: string) => () => void callHostCommand(name).catch(() => {});
