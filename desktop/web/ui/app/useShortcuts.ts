@@ -4,6 +4,7 @@
 import { useEffect, type RefObject } from "react";
 import { callHostCommand, inDesktopShell } from "../../engine/host";
 import type { AppController } from "./controller-types";
+import { readCloseToTray } from "./preferences";
 import { saveNowEvent, savesWrittenEvent, subscribe } from "../shared/window-events";
 import { claimEscape, overlayShown } from "../dialogs/overlay-escape";
 
@@ -51,7 +52,7 @@ export function useShortcuts(latest: RefObject<ShortcutTarget>): void {
         else if (payload === "settings") c.setSettingsOpen(true);
         else if (payload === "check-updates") c.updater.check(true);
       }),
-      subscribe("window://close-requested", () => void answerCloseRequest(latest.current.controller.closeToTray, flush)),
+      subscribe("window://close-requested", () => void answerCloseRequest(flush)),
       subscribe(saveNowEvent, () => {
         flush();
         callHostCommand("plugin:event|emit", { event: savesWrittenEvent, payload: null }).catch(() => {});
@@ -62,9 +63,10 @@ export function useShortcuts(latest: RefObject<ShortcutTarget>): void {
 }
 
 /** Close to tray hides the window, or minimizes it while no tray exists (it
- * must stay reachable); otherwise the window goes, after the pending saves. */
-async function answerCloseRequest(closeToTray: boolean, flush: () => void): Promise<void> {
-  if (!closeToTray) {
+ * must stay reachable); otherwise the window goes, after the pending saves.
+ * The flag is read as stored, which the preferences hook writes at every change. */
+async function answerCloseRequest(flush: () => void): Promise<void> {
+  if (!readCloseToTray()) {
     flush();
     await callHostCommand("plugin:window|destroy").catch(() => {});
     return;
