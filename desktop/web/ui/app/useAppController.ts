@@ -1,6 +1,7 @@
 // The application controller: it composes the hooks that own the interface's
-// state, one concern each (preferences, panels, session, runs, conversations,
-// shortcuts and host events), into the one value the screens render. A piece
+// state, one concern each (preferences, panels, session and sign-in, runs,
+// conversations, launch at login, window controls, shortcuts and host events,
+// updates), into the one value the screens render. A piece
 // of state is written only by the hook that owns it; the others get its value
 // and its operations.
 import { useRef } from "react";
