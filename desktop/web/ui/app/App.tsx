@@ -26,6 +26,11 @@ export function App() {
     <div className="app-frame">
       <ErrorBoundary className="titlebar">
         <TitleBar
+          desktop={c.desktop}
+          maximized={c.maximized}
+          onMinimize={c.minimizeWindow}
+          onToggleMaximize={c.toggleMaximizeWindow}
+          onClose={c.closeWindow}
           onNewChat={c.newChat}
           onSettings={() => c.setSettingsOpen(true)}
           onCheckUpdates={() => c.updater.check(true)}
@@ -36,7 +41,7 @@ export function App() {
         {c.appState === "boot" && <BootScreen held={!!c.session} />}
         {c.appState === "login" && (
           <ErrorBoundary>
-            <SignInScreen initialBaseUrl={c.baseUrl} notice={c.notice} onLogin={(s, server) => void c.completeSignIn(s, server)} />
+            <SignInScreen initialBaseUrl={c.baseUrl} notice={c.notice} flow={c.signIn} />
           </ErrorBoundary>
         )}
         {c.appState === "offline" && (
@@ -191,13 +196,13 @@ function MainScreen({ c }: { c: AppController }) {
               selectedSkills={c.selectedSkills}
               onToggleSkill={c.toggleSkill}
               onRefreshSkills={() => void c.loadSkills()}
-              skillsDir={c.skillsDir}
               workspace={c.workspace}
               onWorkspace={c.setWorkspace}
               instructions={c.customInstructions}
               onInstructions={c.setCustomInstructions}
               onClose={() => c.setInspectorOpen(false)}
-              promptText={dialog.prompt}
+              onChooseWorkspace={() => void c.chooseWorkspace(dialog.prompt)}
+              onOpenSkillsFolder={c.openSkillsFolder}
               liveMessageId={c.liveRun?.messageId ?? null}
             />
           </aside>
@@ -219,7 +224,12 @@ function MainScreen({ c }: { c: AppController }) {
           onSignOut={() => void c.signOut()}
           onServerChange={c.changeServer}
           onClearThreads={c.clearThreads}
+          desktop={c.desktop}
+          launchAtLogin={c.launchAtLogin}
+          onLaunchAtLoginChange={c.setLaunchAtLogin}
+          closeToTray={c.closeToTray}
           onCloseToTrayChange={c.setCloseToTray}
+          onOpenSkills={c.openSkillsFolder}
           t={t}
           confirm={dialog.confirm}
         />

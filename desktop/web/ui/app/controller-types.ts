@@ -1,6 +1,7 @@
 // What the application controller (`useAppController`) gives the screens. The
-// controller is the one owner of interface state; components receive these
-// values and operations as properties and keep only their own small state.
+// controller's hooks own the interface state, one concern each; components
+// receive these values and operations as properties and keep only their own
+// small state.
 import type { UpdateFlowState } from "../updates/update-types";
 import type {
   Attachment,
@@ -17,6 +18,8 @@ import type {
 } from "../../engine/service/wire-types";
 import type { Theme } from "../shared/theme";
 import type { PaletteAction } from "../palette/palette-action";
+import type { SignInFlow } from "../sign-in/sign-in-flow";
+import type { PromptText } from "./folder-actions";
 
 export type AppState = "boot" | "login" | "offline" | "ready";
 export type InspectorTab = "tasks" | "skills" | "context";
@@ -54,6 +57,8 @@ export interface AppController {
   selectedModel: ModelEntry | null;
   /** Shown by the sign-in and offline screens. */
   notice: string;
+  /** The device sign-in in progress, which the sign-in screen shows. */
+  signIn: SignInFlow;
   /** Banner line of the main screen (a failed catalog reload). */
   banner: string;
   /** What the store could not keep: the conversations too large to store
@@ -86,6 +91,8 @@ export interface AppController {
   skillsDir: string;
   workspace: string;
   setWorkspace(path: string): void;
+  /** The host's folder dialog, or outside the desktop shell the typed answer to `prompt`. */
+  chooseWorkspace(prompt: PromptText): Promise<void>;
   customInstructions: string;
   setCustomInstructions(text: string): void;
 
@@ -127,7 +134,23 @@ export interface AppController {
   clearThreads(): void;
   /** Ends the app after pending saves are written (the title-bar menu's quit). */
   quit(): Promise<void>;
-  /** Reads "cv.closeToTray" afresh: the settings dialog flips it. */
+  /** The one close-to-tray value: the settings dialog shows it, and the window's close request follows it. */
   closeToTray: boolean;
   setCloseToTray(on: boolean): void;
+
+  // Host operations
+  /** Inside the desktop shell (the host's window, tray and services exist). */
+  desktop: boolean;
+  /** As the host reports it; asked each time the main screen shows. */
+  launchAtLogin: boolean;
+  /** Flips the value only once the host did it. */
+  setLaunchAtLogin(on: boolean): void;
+  /** Opens the skills folder, or copies its path where it cannot be opened. */
+  openSkillsFolder(): void;
+  /** The window is maximized, as the host last reported it. */
+  maximized: boolean;
+  minimizeWindow(): void;
+  toggleMaximizeWindow(): void;
+  /** Asks the host to close the window; its close request then follows close to tray. */
+  closeWindow(): void;
 }

@@ -267,6 +267,24 @@ describe("the markup kept of answers that can no longer show", () => {
 });
 
 describe("session changes", () => {
+  // The sign-in lives in the controller, beyond the screen's life: a finished one must not
+  // come back as the card of the next sign-in.
+  test("after a device sign-in and a sign-out, the sign-in card starts afresh", async () => {
+    const open = vi.spyOn(globalThis, "open").mockImplementation(() => null);
+    renderApp();
+    await userEvent.click(await screen.findByRole("button", { name: /Sign in with browser/ }));
+    expect(await screen.findByText("Approve in your browser")).toBeTruthy();
+    expect(open).toHaveBeenCalledTimes(1);
+    const shownCode = document.querySelector(".device-code span")!.textContent!;
+    service.control.approve(service.control.pendingCodes()[0]);
+    await userEvent.click(await screen.findByTitle("Settings", {}, { timeout: 8000 }));
+    await userEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    expect(await screen.findByText("Connect this device")).toBeTruthy();
+    expect(screen.queryByText(shownCode)).toBeNull();
+    expect(screen.queryByText("Approve in your browser")).toBeNull();
+    open.mockRestore();
+  });
+
   test("sign-out whose keyring delete fails still forgets the session and shows the error", async () => {
     const session = service.control.seedSession();
     installFakeHost((name) => {
@@ -357,6 +375,30 @@ describe("window and menu events", () => {
     );
   });
 
+  test("the window's maximized state is read at start and after each resize; its buttons send the window commands", async () => {
+    let maximized: unknown = false;
+    const host = installFakeHost((name) => (name === "plugin:window|is_maximized" ? maximized : null));
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await waitFor(() => expect(host.listeners.get("window://resized")?.size).toBe(1));
+    expect(result.current.maximized).toBe(false);
+    maximized = true;
+    act(() => host.emit("window://resized", null));
+    await waitFor(() => expect(result.current.maximized).toBe(true));
+    maximized = "yes";
+    act(() => host.emit("window://resized", null));
+    await waitFor(() => expect(result.current.maximized).toBe(false));
+    act(() => {
+      result.current.minimizeWindow();
+      result.current.toggleMaximizeWindow();
+      result.current.closeWindow();
+    });
+    expect(host.calls.map((c) => c.name).filter((n) => /window\|(minimize|toggle_maximize|close)$/.test(n))).toEqual([
+      "plugin:window|minimize",
+      "plugin:window|toggle_maximize",
+      "plugin:window|close",
+    ]);
+  });
+
   test("the host hears the page's theme at start and at every switch, for its window border", async () => {
     const host = desktop(null);
     localStorage.setItem("cv.theme", "light");
@@ -365,6 +407,132 @@ describe("window and menu events", () => {
     expect(told().at(-1)).toEqual(["plugin:event|emit", "light"]);
     act(() => result.current.toggleTheme());
     expect(told().at(-1)).toEqual(["plugin:event|emit", "dark"]);
+  });
+});
+
+// The desktop settings have one owner: the dialog shows the controller's values, and what
+// the controller holds is what the window's close request and the host are told.
+describe("the desktop settings", () => {
+  const skillsDir = "/home/a/.local/share/com.corvane.studio/skills";
+  function desktopSignedIn(answer: (name: string) => unknown = () => null): FakeHost {
+    const session = service.control.seedSession();
+    return installFakeHost((name) => {
+      if (name === "secret_get") return serializeSession(session);
+      if (name === "list_skills") return [];
+      if (name === "skills_dir") return skillsDir;
+      return answer(name);
+    });
+  }
+  const autostartCalls = (host: FakeHost) => host.calls.map((c) => c.name).filter((n) => n.startsWith("plugin:autostart"));
+
+  test.each([
+    [true, true],
+    [false, false],
+    ["yes", false],
+    ["a refusal", false],
+  ])("launch at login answered %j shows %j, asked once however often the settings open", async (answer, shown) => {
+    const host = desktopSignedIn((name) => {
+      if (name !== "plugin:autostart|is_enabled") return null;
+      if (answer === "a refusal") throw "no autostart folder";
+      return answer;
+    });
+    const { result } = renderHook(() => useAppController(), { wrapper: ({ children }) => <LanguageProvider>{children}</LanguageProvider> });
+    await waitFor(() => expect(autostartCalls(host)).toEqual(["plugin:autostart|is_enabled"]));
+    await act(async () => {});
+    expect(result.current.launchAtLogin).toBe(shown);
+    act(() => result.current.setSettingsOpen(true));
+    act(() => result.current.setSettingsOpen(false));
+    act(() => result.current.setSettingsOpen(true));
+    expect(autostartCalls(host)).toEqual(["plugin:autostart|is_enabled"]);
+  });
+
+  test("launch at login flips only once the host did it", async () => {
+    let refuse = true;
+    const host = desktopSignedIn((name) => {
+      if (name === "plugin:autostart|is_enabled") return true;
+      if (name === "plugin:autostart|disable" && refuse) throw "Permission denied (os error 13)";
+      return null;
+    });
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await waitFor(() => expect(result.current.launchAtLogin).toBe(true));
+    await act(async () => result.current.setLaunchAtLogin(false));
+    expect(result.current.launchAtLogin).toBe(true);
+    refuse = false;
+    await act(async () => result.current.setLaunchAtLogin(false));
+    await waitFor(() => expect(result.current.launchAtLogin).toBe(false));
+    expect(autostartCalls(host)).toEqual(["plugin:autostart|is_enabled", "plugin:autostart|disable", "plugin:autostart|disable"]);
+  });
+
+  test("the close-to-tray switch in the dialog is what the window's close request follows", async () => {
+    localStorage.setItem("cv.closeToTray", "1");
+    const host = desktopSignedIn((name) => (name === "plugin:tray|get_by_id" ? { id: "main" } : null));
+    renderApp();
+    await waitFor(() => expect(host.listeners.get("window://close-requested")?.size).toBe(1));
+    await userEvent.click(await screen.findByTitle("Settings"));
+    const tray = await screen.findByRole("switch", { name: /Close to system tray/ });
+    const closeOnce = async () => {
+      const before = host.calls.length;
+      host.emit("window://close-requested", null);
+      await waitFor(() => expect(host.calls.slice(before).some((c) => /window\|(hide|destroy)/.test(c.name))).toBe(true));
+      return host.calls.slice(before).map((c) => c.name).filter((n) => /window\|/.test(n));
+    };
+    expect(tray.getAttribute("aria-checked")).toBe("true");
+    expect(await closeOnce()).toEqual(["plugin:window|hide"]);
+    await userEvent.click(tray);
+    expect([tray.getAttribute("aria-checked"), localStorage.getItem("cv.closeToTray")]).toEqual(["false", "0"]);
+    expect(await closeOnce()).toEqual(["plugin:window|destroy"]);
+    await userEvent.click(tray);
+    expect([tray.getAttribute("aria-checked"), localStorage.getItem("cv.closeToTray")]).toEqual(["true", "1"]);
+    expect(await closeOnce()).toEqual(["plugin:window|hide"]);
+  });
+
+  test("the skills folder opens through the host; where it cannot, its path is copied", async () => {
+    const writeText = vi.fn(async () => {});
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    let refuse = false;
+    const host = desktopSignedIn((name) => {
+      if (name === "plugin:opener|open_path" && refuse) throw "no file manager";
+      return null;
+    });
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await waitFor(() => expect(result.current.skillsDir).toBe(skillsDir));
+    act(() => result.current.openSkillsFolder());
+    await waitFor(() => expect(host.calls.filter((c) => c.name === "plugin:opener|open_path").map((c) => c.args)).toEqual([{ path: skillsDir }]));
+    expect(writeText).not.toHaveBeenCalled();
+    refuse = true;
+    act(() => result.current.openSkillsFolder());
+    await waitFor(() => expect(writeText).toHaveBeenCalledWith(skillsDir));
+  });
+});
+
+describe("choosing the workspace", () => {
+  test.each([
+    ["  D:\\code\\app  ", "D:\\code\\app"],
+    ["   ", "C:\\old"],
+    [null, "C:\\old"],
+  ])("outside the desktop shell the typed answer %j leaves the workspace %j", async (answerText, workspace) => {
+    localStorage.setItem("cv.workspace", "C:\\old");
+    const prompt = vi.fn(async () => answerText);
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await act(() => result.current.chooseWorkspace(prompt));
+    expect(prompt).toHaveBeenCalledWith({ title: "Workspace folder path", placeholder: "C:\\path\\to\\project", defaultValue: "C:\\old", confirmLabel: "Save" });
+    expect([result.current.workspace, localStorage.getItem("cv.workspace")]).toEqual([workspace, workspace]);
+  });
+
+  test.each([
+    ["/home/u/project", "/home/u/project"],
+    [null, ""],
+    ["", ""],
+  ])("inside the desktop shell the folder dialog's answer %j leaves the workspace %j", async (picked, workspace) => {
+    const host = installFakeHost((name) => (name === "plugin:dialog|open" ? picked : null));
+    const prompt = vi.fn(async () => "typed");
+    const { result } = renderHook(() => useAppController(), { wrapper });
+    await act(() => result.current.chooseWorkspace(prompt));
+    expect(host.calls.filter((c) => c.name === "plugin:dialog|open").map((c) => c.args)).toEqual([
+      { options: { directory: true, multiple: false, title: "Choose workspace folder" } },
+    ]);
+    expect(prompt).not.toHaveBeenCalled();
+    expect(result.current.workspace).toBe(workspace);
   });
 });
 

@@ -65,9 +65,9 @@ export function readCloseToTray(): boolean {
   return readPref(prefKeys.closeToTray) === "1";
 }
 
+/** The preferences the preferences hook starts from (the open conversation and the
+ * chosen model are read by the hooks that own them). */
 export interface StartPrefs {
-  activeThreadId: string | null;
-  modelId: string;
   selectedSkills: string[];
   workspace: string;
   customInstructions: string;
@@ -77,8 +77,6 @@ export interface StartPrefs {
 
 export function readStartPrefs(): StartPrefs {
   return {
-    activeThreadId: readPref(prefKeys.activeThread),
-    modelId: readPref(prefKeys.modelId) ?? "",
     selectedSkills: readStringList(prefKeys.skills),
     workspace: readPref(prefKeys.workspace) ?? "",
     customInstructions: readPref(prefKeys.instructions) ?? "",

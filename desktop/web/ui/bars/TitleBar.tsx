@@ -1,14 +1,18 @@
 // The window's own title bar: the window has no system frame. Its empty
 // stretches carry the drag attribute themselves, since the host tests the
 // pressed element, not its ancestors.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { Menu, Minus, Plus, RefreshCw, Settings, Square, X } from "lucide-react";
-import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { useLanguage } from "../lang/language";
-import { subscribe } from "../shared/window-events";
 import { useMenuDismiss } from "../shared/menu-dismiss";
 
 export interface TitleBarProps {
+  /** Inside the desktop shell: the app menu and the window buttons show. */
+  desktop: boolean;
+  maximized: boolean;
+  onMinimize(): void;
+  onToggleMaximize(): void;
+  onClose(): void;
   onNewChat(): void;
   onSettings(): void;
   onCheckUpdates(): void;
@@ -26,33 +30,15 @@ export function RestoreGlyph() {
 
 const drag = { "data-drag-region": "" };
 
-export function TitleBar({ onNewChat, onSettings, onCheckUpdates, onQuit }: TitleBarProps) {
+export function TitleBar(p: TitleBarProps) {
+  const { desktop, maximized, onNewChat, onSettings, onCheckUpdates, onQuit } = p;
   const { t } = useLanguage();
-  const desktop = inDesktopShell();
-  const [maximized, setMaximized] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!desktop) return;
-    let live = true;
-    const read = () =>
-      callHostCommand<boolean>("plugin:window|is_maximized").then(
-        (value) => live && setMaximized(value === true),
-        () => {},
-      );
-    void read();
-    const stop = subscribe("window://resized", () => void read());
-    return () => {
-      live = false;
-      stop();
-    };
-  }, [desktop]);
 
   const closeMenu = useCallback(() => setMenuOpen(false), []);
   useMenuDismiss(menuOpen, menuRef, closeMenu);
 
-  const windowCall = (name: string) => () => void callHostCommand(name).catch(() => {});
   const entry = (run: () => void) => () => {
     setMenuOpen(false);
     run();
@@ -111,7 +97,7 @@ export function TitleBar({ onNewChat, onSettings, onCheckUpdates, onQuit }: Titl
             type="button"
             title={t("titlebar.minimize")}
             aria-label={t("titlebar.minimize")}
-            onClick={windowCall("plugin:window|minimize")}
+            onClick={p.onMinimize}
           >
             <Minus size={15} />
           </button>
@@ -119,7 +105,7 @@ export function TitleBar({ onNewChat, onSettings, onCheckUpdates, onQuit }: Titl
             type="button"
             title={maximized ? t("titlebar.restore") : t("titlebar.maximize")}
             aria-label={maximized ? t("titlebar.restore") : t("titlebar.maximize")}
-            onClick={windowCall("plugin:window|toggle_maximize")}
+            onClick={p.onToggleMaximize}
           >
             {maximized ? <RestoreGlyph /> : <Square size={12} />}
           </button>
@@ -128,7 +114,7 @@ export function TitleBar({ onNewChat, onSettings, onCheckUpdates, onQuit }: Titl
             className="is-close"
             title={t("titlebar.close")}
             aria-label={t("titlebar.close")}
-            onClick={windowCall("plugin:window|close")}
+            onClick={p.onClose}
           >
             <X size={15} />
           </button>

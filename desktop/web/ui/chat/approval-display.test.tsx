@@ -149,8 +149,8 @@ describe("text a tool will use, as the chat shows it", () => {
     cleanup();
     const props: InspectorProps = {
       tab: "context", onTab: vi.fn(), thread: null, model: null, me: null, skills: [], selectedSkills: [],
-      onToggleSkill: vi.fn(), onRefreshSkills: vi.fn(), skillsDir: "", workspace: "C:\\\u202Ejorp", onWorkspace: vi.fn(),
-      instructions: "", onInstructions: vi.fn(), onClose: vi.fn(), promptText: vi.fn(async () => null),
+      onToggleSkill: vi.fn(), onRefreshSkills: vi.fn(), workspace: "C:\\\u202Ejorp", onWorkspace: vi.fn(),
+      instructions: "", onInstructions: vi.fn(), onClose: vi.fn(), onChooseWorkspace: vi.fn(), onOpenSkillsFolder: vi.fn(),
     };
     const view = renderIn("en", <Inspector {...props} />);
     const path = view.container.querySelector(".workspace-path")!;

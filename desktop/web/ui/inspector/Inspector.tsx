@@ -10,7 +10,6 @@ import { useLanguage } from "../lang/language";
 import { contextThousands, creditsValue, subagentStatusText } from "../chat/chat-values";
 import { shownSubagentStatus } from "../chat/stale-status";
 import { ShownText, shownString } from "../shown-text/ShownText";
-import { chooseWorkspace, openSkillsFolder, type PromptText } from "./folder-actions";
 
 export type InspectorTab = "tasks" | "skills" | "context";
 
@@ -24,14 +23,14 @@ export interface InspectorProps {
   selectedSkills: string[];
   onToggleSkill: (id: string) => void;
   onRefreshSkills: () => void;
-  skillsDir: string;
   workspace: string;
   onWorkspace: (path: string) => void;
   instructions: string;
   onInstructions: (text: string) => void;
   onClose: () => void;
-  /** The dialog service's prompt, used for the workspace outside the desktop shell. */
-  promptText: PromptText;
+  /** Asks for a workspace folder; the choice comes back through `workspace`. */
+  onChooseWorkspace: () => void;
+  onOpenSkillsFolder: () => void;
   /** The message the run in progress writes into, if any: only its subagents are live. */
   liveMessageId?: string | null;
 }
@@ -157,7 +156,7 @@ function TasksTab({ thread, model, me, liveMessageId = null, expanded, toggle }:
   );
 }
 
-function SkillsTab({ skills, selectedSkills, onToggleSkill, onRefreshSkills, skillsDir, expanded, toggle }: InspectorProps & Expandable) {
+function SkillsTab({ skills, selectedSkills, onToggleSkill, onRefreshSkills, onOpenSkillsFolder, expanded, toggle }: InspectorProps & Expandable) {
   const { t } = useLanguage();
   return (
     <>
@@ -166,7 +165,7 @@ function SkillsTab({ skills, selectedSkills, onToggleSkill, onRefreshSkills, ski
         <button type="button" className="icon-btn" title={t("inspector.reload")} onClick={onRefreshSkills}>
           <RefreshCw size={14} />
         </button>
-        <button type="button" className="icon-btn" title={t("inspector.openFolder")} onClick={() => void openSkillsFolder(skillsDir)}>
+        <button type="button" className="icon-btn" title={t("inspector.openFolder")} onClick={onOpenSkillsFolder}>
           <FolderOpen size={14} />
         </button>
       </div>
@@ -198,17 +197,9 @@ function SkillsTab({ skills, selectedSkills, onToggleSkill, onRefreshSkills, ski
   );
 }
 
-function ContextTab({ workspace, onWorkspace, instructions, onInstructions, selectedSkills, me, promptText }: InspectorProps) {
+function ContextTab({ workspace, onWorkspace, onChooseWorkspace, instructions, onInstructions, selectedSkills, me }: InspectorProps) {
   const { t, locale } = useLanguage();
   const shown = workspace || t("inspector.notChosen");
-  const choose = async () => {
-    const path = await chooseWorkspace(workspace, promptText, {
-      pickTitle: t("inspector.pickFolderTitle"),
-      promptTitle: t("inspector.workspacePrompt"),
-      save: t("settings.save"),
-    });
-    if (path !== null) onWorkspace(path);
-  };
   return (
     <>
       <h3 className="insp-title">{t("inspector.workspace")}</h3>
@@ -217,7 +208,7 @@ function ContextTab({ workspace, onWorkspace, instructions, onInstructions, sele
           {workspace ? <ShownText text={workspace} /> : shown}
         </span>
         <div className="workspace-actions">
-          <button type="button" className="btn small" onClick={() => void choose()}>
+          <button type="button" className="btn small" onClick={onChooseWorkspace}>
             <FolderOpen size={13} />
             {t("inspector.chooseFolder")}
           </button>

@@ -1,15 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, screen } from "@testing-library/react";
 import type { Skill, Thread, ThreadMessage } from "../../engine/conversation";
-import { installFakeHost, removeFakeHost } from "../../engine/testing/fake-host";
 import { answer, renderIn, request } from "../chat/chat-testing";
 import { Inspector, validUntil, type InspectorProps } from "./Inspector";
 
-afterEach(() => {
-  cleanup();
-  removeFakeHost();
-});
+afterEach(cleanup);
 
 function thread(messages: ThreadMessage[]): Thread {
   return { id: "t", title: "x", createdAt: 0, updatedAt: 0, agentId: "auto", modelId: "m", messages };
@@ -18,8 +14,8 @@ function thread(messages: ThreadMessage[]): Thread {
 function inspector(over: Partial<InspectorProps> = {}, lang: "id" | "en" = "en") {
   const props: InspectorProps = {
     tab: "tasks", onTab: vi.fn(), thread: null, model: null, me: null, skills: [], selectedSkills: [],
-    onToggleSkill: vi.fn(), onRefreshSkills: vi.fn(), skillsDir: "", workspace: "", onWorkspace: vi.fn(),
-    instructions: "", onInstructions: vi.fn(), onClose: vi.fn(), promptText: vi.fn(async () => null), ...over,
+    onToggleSkill: vi.fn(), onRefreshSkills: vi.fn(), workspace: "", onWorkspace: vi.fn(),
+    instructions: "", onInstructions: vi.fn(), onClose: vi.fn(), onChooseWorkspace: vi.fn(), onOpenSkillsFolder: vi.fn(), ...over,
   };
   const view = renderIn(lang, <Inspector {...props} />);
   return { props, ...view, show: (next: Partial<InspectorProps>) => view.rerender(<Inspector {...props} {...next} />) };
@@ -94,46 +90,23 @@ describe("skills tab", () => {
     expect(container.querySelector(".skill-preview")!.textContent).toBe(long.slice(0, 900));
   });
 
-  it("reload asks again; with no skills the open-folder button still works, and a refused open copies the path", async () => {
-    const writeText = vi.fn(async () => {});
-    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
-    const host = installFakeHost(() => {
-      throw "not allowed";
-    });
-    const { props } = inspector({ tab: "skills", skillsDir: "C:\\Users\\u\\skills" });
+  it("reload asks again; with no skills the open-folder button still asks to open it", () => {
+    const { props } = inspector({ tab: "skills" });
     expect(screen.getByText("No skills yet. Open the folder to add one.")).not.toBeNull();
     fireEvent.click(screen.getByTitle("Reload"));
     expect(props.onRefreshSkills).toHaveBeenCalled();
     fireEvent.click(screen.getByTitle("Open skills folder"));
-    await waitFor(() => expect(writeText).toHaveBeenCalledWith("C:\\Users\\u\\skills"));
-    expect(host.calls).toEqual([{ name: "plugin:opener|open_path", args: { path: "C:\\Users\\u\\skills" } }]);
+    expect(props.onOpenSkillsFolder).toHaveBeenCalledTimes(1);
   });
 });
 
 describe("context tab", () => {
-  it.each([
-    ["  D:\\code\\app  ", "D:\\code\\app"],
-    ["   ", null],
-    [null, null],
-  ])("outside the desktop shell, answering %j sets %j", async (answerText, stored) => {
-    const promptText = vi.fn(async () => answerText);
-    const { props } = inspector({ tab: "context", workspace: "C:\\old", promptText });
-    await act(async () => fireEvent.click(screen.getByText("Choose folder")));
-    expect(promptText).toHaveBeenCalledWith({ title: "Workspace folder path", placeholder: "C:\\path\\to\\project", defaultValue: "C:\\old", confirmLabel: "Save" });
-    if (stored === null) expect(props.onWorkspace).not.toHaveBeenCalled();
-    else expect(props.onWorkspace).toHaveBeenCalledWith(stored);
-  });
-
-  it.each([
-    ["/home/u/project", "/home/u/project"],
-    [null, undefined],
-  ])("inside the desktop shell the folder dialog answer %j sets %j", async (picked, stored) => {
-    const host = installFakeHost(() => picked);
+  // How the folder is chosen (the host's dialog or a typed path) is the controller's: controller.test.tsx.
+  it("Choose folder asks the controller for a folder", () => {
     const { props } = inspector({ tab: "context" });
-    await act(async () => fireEvent.click(screen.getByText("Choose folder")));
-    expect(host.calls[0]).toEqual({ name: "plugin:dialog|open", args: { options: { directory: true, multiple: false, title: "Choose workspace folder" } } });
-    if (stored) expect(props.onWorkspace).toHaveBeenCalledWith(stored);
-    else expect(props.onWorkspace).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByText("Choose folder"));
+    expect(props.onChooseWorkspace).toHaveBeenCalledTimes(1);
+    expect(props.onWorkspace).not.toHaveBeenCalled();
   });
 
   it("remove shows only with a workspace; instructions report every edit; the summary counts and dates", () => {

@@ -1,9 +1,9 @@
 // The settings dialog: account, service address, skills folder, desktop switches, local
 // data, updates and sign-out. Mounted with the main screen and kept while it shows, so its
-// own state (the typed address, the two switches) survives closing and reopening.
+// own state (the typed address) survives closing and reopening. The switches show the
+// controller's values and flip through its operations.
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { ExternalLink, FolderOpen, LogOut, RefreshCw, Trash2, X } from "lucide-react";
-import { callHostCommand, inDesktopShell } from "../../engine/host";
 import { defaultBaseUrl } from "../../engine/service/session-store";
 import type { AccountSummary, SessionUser } from "../../engine/service/wire-types";
 import type { UpdateStatus } from "../updates/update-types";
@@ -12,7 +12,6 @@ import type { Translate } from "../shared/translate-type";
 import { balanceText } from "../shared/balance";
 import "./settings.css";
 
-export const CLOSE_TO_TRAY_KEY = "cv.closeToTray";
 
 export interface SettingsModalProps {
   open: boolean;
@@ -34,24 +33,14 @@ export interface SettingsModalProps {
   /** The language's bound lookup and the dialog service's confirm. */
   t: Translate;
   confirm(options: DialogOptions): Promise<boolean>;
-  /** Told after the close-to-tray switch was written. */
-  onCloseToTrayChange?(on: boolean): void;
-}
-
-function readCloseToTray(): boolean {
-  try {
-    return globalThis.localStorage?.getItem(CLOSE_TO_TRAY_KEY) === "1";
-  } catch {
-    return false;
-  }
-}
-
-function writeCloseToTray(on: boolean): void {
-  try {
-    globalThis.localStorage?.setItem(CLOSE_TO_TRAY_KEY, on ? "1" : "0");
-  } catch {
-    // storage unavailable: the switch still shows the choice for this session
-  }
+  /** Inside the desktop shell: the desktop switches show. */
+  desktop: boolean;
+  launchAtLogin: boolean;
+  onLaunchAtLoginChange(on: boolean): void;
+  closeToTray: boolean;
+  onCloseToTrayChange(on: boolean): void;
+  /** Opens the skills folder (or copies its path where it cannot be opened). */
+  onOpenSkills(): void;
 }
 
 function copyText(text: string): void {
@@ -84,24 +73,16 @@ const keepInside = (e: MouseEvent) => e.stopPropagation();
 
 export function SettingsModal(p: SettingsModalProps) {
   const { t } = p;
-  const desktop = inDesktopShell();
   const [server, setServer] = useState(p.baseUrl);
   const [serverError, setServerError] = useState("");
-  const [launchAtLogin, setLaunchAtLogin] = useState(false);
-  const [closeToTray, setCloseToTray] = useState(readCloseToTray);
   const live = useRef(true);
 
   useEffect(() => {
     live.current = true;
-    if (desktop)
-      callHostCommand<boolean>("plugin:autostart|is_enabled").then(
-        (on) => live.current && setLaunchAtLogin(on === true),
-        () => {},
-      );
     return () => {
       live.current = false;
     };
-  }, [desktop]);
+  }, []);
 
   if (!p.open) return null;
 
@@ -125,26 +106,6 @@ export function SettingsModal(p: SettingsModalProps) {
     } catch (error) {
       if (live.current) setServerError(error instanceof Error ? error.message : String(error));
     }
-  };
-
-  const openSkills = () => {
-    if (!desktop || p.skillsDir === "") return;
-    callHostCommand("plugin:opener|open_path", { path: p.skillsDir }).catch(() => copyText(p.skillsDir));
-  };
-
-  const toggleLaunchAtLogin = () => {
-    const next = !launchAtLogin;
-    callHostCommand(next ? "plugin:autostart|enable" : "plugin:autostart|disable").then(
-      () => live.current && setLaunchAtLogin(next),
-      () => {},
-    );
-  };
-
-  const toggleCloseToTray = () => {
-    const next = !closeToTray;
-    setCloseToTray(next);
-    writeCloseToTray(next);
-    p.onCloseToTrayChange?.(next);
   };
 
   const clearThreads = async () => {
@@ -220,7 +181,7 @@ export function SettingsModal(p: SettingsModalProps) {
           <h3>{t("settings.localSkills")}</h3>
           <p className="settings-help">{t("settings.skillsHelp")}</p>
           <div className="settings-actions">
-            <button type="button" className="btn ghost" onClick={openSkills}>
+            <button type="button" className="btn ghost" onClick={p.onOpenSkills}>
               <FolderOpen size={15} />
               {t("settings.openSkills")}
             </button>
@@ -230,22 +191,22 @@ export function SettingsModal(p: SettingsModalProps) {
           </div>
         </section>
 
-        {desktop && (
+        {p.desktop && (
           <section className="settings-section">
             <h3>{t("settings.desktop")}</h3>
             <p className="settings-help">{t("settings.desktopHelp")}</p>
             <div className="setting-toggles">
               <Switch
-                on={launchAtLogin}
+                on={p.launchAtLogin}
                 label={t("settings.launchAtLogin")}
                 help={t("settings.launchAtLoginHelp")}
-                onClick={toggleLaunchAtLogin}
+                onClick={() => p.onLaunchAtLoginChange(!p.launchAtLogin)}
               />
               <Switch
-                on={closeToTray}
+                on={p.closeToTray}
                 label={t("settings.closeToTray")}
                 help={t("settings.closeToTrayHelp")}
-                onClick={toggleCloseToTray}
+                onClick={() => p.onCloseToTrayChange(!p.closeToTray)}
               />
             </div>
           </section>

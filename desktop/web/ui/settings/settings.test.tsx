@@ -1,38 +1,17 @@
 // @vitest-environment jsdom
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { chooseLang, translate } from "../lang/translate";
 import type { Translate } from "../shared/translate-type";
-import { CLOSE_TO_TRAY_KEY, SettingsModal, type SettingsModalProps } from "./SettingsModal";
+import { SettingsModal, type SettingsModalProps } from "./SettingsModal";
 
 const t: Translate = (key, vars) => translate("en", key, vars);
 
-let hostCalls: string[] = [];
-let hostAnswers: Record<string, () => Promise<unknown>> = {};
-
-function installHost() {
-  hostCalls = [];
-  globalThis.__CORVANE_HOST__ = {
-    isDesktop: true,
-    platform: "linux",
-    invoke(name) {
-      hostCalls.push(name);
-      return hostAnswers[name]?.() ?? Promise.resolve(null);
-    },
-    listen: () => Promise.resolve(() => {}),
-  };
-}
-
 beforeEach(() => {
   chooseLang("en"); // the balance's number format follows the interface language
-  hostAnswers = {};
-  localStorage.clear();
 });
-afterEach(() => {
-  cleanup();
-  delete globalThis.__CORVANE_HOST__;
-});
+afterEach(cleanup);
 
 function props(over: Partial<SettingsModalProps> = {}): SettingsModalProps {
   return {
@@ -52,11 +31,15 @@ function props(over: Partial<SettingsModalProps> = {}): SettingsModalProps {
     onClearThreads: vi.fn(),
     t,
     confirm: vi.fn(async () => true),
+    desktop: false,
+    launchAtLogin: false,
+    onLaunchAtLoginChange: vi.fn(),
+    closeToTray: false,
+    onCloseToTrayChange: vi.fn(),
+    onOpenSkills: vi.fn(),
     ...over,
   };
 }
-
-const flush = () => act(async () => {});
 
 describe("SettingsModal rows", () => {
   test("account: initials from the email, fallback name, plan, balance and device", () => {
@@ -88,11 +71,13 @@ describe("SettingsModal rows", () => {
     expect(container.querySelector(".settings-value")!.textContent).toBe("-");
   });
 
-  test("outside the desktop shell: no Desktop section, the open-folder button does nothing", async () => {
-    render(<SettingsModal {...props()} />);
+  test("outside the desktop shell: no Desktop section; the open-folder button asks the controller", async () => {
+    const p = props();
+    render(<SettingsModal {...p} />);
     expect(screen.queryByText("Desktop")).toBeNull();
-    await userEvent.click(screen.getByText("Open skills folder"));
     expect(screen.queryAllByRole("switch")).toEqual([]);
+    await userEvent.click(screen.getByText("Open skills folder"));
+    expect(p.onOpenSkills).toHaveBeenCalledTimes(1);
   });
 
   // The reason of a failed check shows beneath the note; an install's failure is its own note.
@@ -188,72 +173,27 @@ describe("SettingsModal server and confirms", () => {
   });
 });
 
+// What the switches do with the host is the controller's (controller.test.tsx): the
+// dialog shows the values it is given and asks for the flipped one.
 describe("SettingsModal desktop switches", () => {
-  test("launch at login starts from the host's answer, flips only on success", async () => {
-    installHost();
-    hostAnswers["plugin:autostart|is_enabled"] = async () => true;
-    render(<SettingsModal {...props()} />);
-    await flush();
-    const [login] = screen.getAllByRole("switch");
-    expect(login.getAttribute("aria-checked")).toBe("true");
-    expect(login.className).toBe("setting-toggle is-on");
-
-    hostAnswers["plugin:autostart|disable"] = async () => Promise.reject("Permission denied (os error 13)");
-    await userEvent.click(login);
-    await flush();
-    expect(login.getAttribute("aria-checked")).toBe("true");
-
-    hostAnswers["plugin:autostart|disable"] = async () => null;
-    await userEvent.click(login);
-    await flush();
-    expect(login.getAttribute("aria-checked")).toBe("false");
-    expect(hostCalls.filter((c) => c.startsWith("plugin:autostart"))).toEqual([
-      "plugin:autostart|is_enabled",
-      "plugin:autostart|disable",
-      "plugin:autostart|disable",
-    ]);
-  });
-
-  test("a failed is-enabled shows off; asked once across closing and reopening", async () => {
-    installHost();
-    hostAnswers["plugin:autostart|is_enabled"] = async () => Promise.reject("no autostart folder");
-    const p = props();
-    const { rerender } = render(<SettingsModal {...p} />);
-    await flush();
-    rerender(<SettingsModal {...p} open={false} />);
-    rerender(<SettingsModal {...p} open={true} />);
-    await flush();
-    expect(screen.getAllByRole("switch")[0].getAttribute("aria-checked")).toBe("false");
-    expect(hostCalls.filter((c) => c === "plugin:autostart|is_enabled")).toHaveLength(1);
-  });
-
-  test("close to tray reads the stored flag once and writes 1 or 0 at each flip", async () => {
-    installHost();
-    localStorage.setItem(CLOSE_TO_TRAY_KEY, "1");
-    const onCloseToTrayChange = vi.fn();
-    render(<SettingsModal {...props({ onCloseToTrayChange })} />);
-    const tray = screen.getAllByRole("switch")[1];
-    expect(tray.getAttribute("aria-checked")).toBe("true");
-    await userEvent.click(tray);
-    expect(localStorage.getItem(CLOSE_TO_TRAY_KEY)).toBe("0");
-    expect(tray.getAttribute("aria-checked")).toBe("false");
-    await userEvent.click(tray);
-    expect(localStorage.getItem(CLOSE_TO_TRAY_KEY)).toBe("1");
-    expect(onCloseToTrayChange.mock.calls).toEqual([[false], [true]]);
-  });
-
-  test("open skills folder: the host opens it; when that fails the path is copied", async () => {
-    installHost();
-    const writeText = vi.fn(async () => {});
-    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
-    render(<SettingsModal {...props()} />);
-    await userEvent.click(screen.getByText("Open skills folder"));
-    await flush();
-    expect(hostCalls).toContain("plugin:opener|open_path");
-    expect(writeText).not.toHaveBeenCalled();
-    hostAnswers["plugin:opener|open_path"] = async () => Promise.reject("no file manager");
-    await userEvent.click(screen.getByText("Open skills folder"));
-    await flush();
-    expect(writeText).toHaveBeenCalledWith("/home/a/.local/share/com.corvane.studio/skills");
+  test.each([
+    [false, false],
+    [true, false],
+    [false, true],
+    [true, true],
+  ])("launch at login %j and close to tray %j show as given, and a press asks for the other value", async (login, tray) => {
+    const p = props({ desktop: true, launchAtLogin: login, closeToTray: tray });
+    render(<SettingsModal {...p} />);
+    const switches = screen.getAllByRole("switch");
+    expect(switches.map((s) => s.getAttribute("aria-checked"))).toEqual([String(login), String(tray)]);
+    expect(switches.map((s) => s.className)).toEqual(
+      [login, tray].map((on) => (on ? "setting-toggle is-on" : "setting-toggle")),
+    );
+    await userEvent.click(switches[0]);
+    await userEvent.click(switches[1]);
+    expect(p.onLaunchAtLoginChange).toHaveBeenCalledWith(!login);
+    expect(p.onCloseToTrayChange).toHaveBeenCalledWith(!tray);
+    // The dialog keeps no copy: until the controller's value changes, the switches stay.
+    expect(switches.map((s) => s.getAttribute("aria-checked"))).toEqual([String(login), String(tray)]);
   });
 });

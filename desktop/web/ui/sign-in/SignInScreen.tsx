@@ -1,7 +1,7 @@
-// Device sign-in: the user approves a code in the browser while the screen
-// polls. Each polling run has its own stop mark, so a late answer from an
-// earlier attempt never acts.
-import { useEffect, useRef, useState } from "react";
+// Device sign-in: the user approves a code in the browser while the controller
+// polls. The screen keeps only the typed address, the copied mark and the
+// second's tick of the countdown.
+import { useEffect, useState } from "react";
 import {
   ArrowRight,
   Check,
@@ -13,123 +13,33 @@ import {
   ShieldCheck,
   Sparkles,
 } from "lucide-react";
-import { createDeviceSignIn, openInBrowser, type DeviceCode, type DeviceSignIn } from "../../engine/service/device-sign-in";
-import { clientVersion, defaultBaseUrl, setBaseUrl } from "../../engine/service/session-store";
-import type { DeviceSession } from "../../engine/service/wire-types";
+import { clientVersion, defaultBaseUrl } from "../../engine/service/session-store";
 import { useLanguage } from "../lang/language";
 import { LanguageSwitch } from "../lang/LanguageSwitch";
-import { copyText, formatRemaining, pollInterval, pollTimeout } from "./sign-in-helpers";
-
-export type SignInPhase = "idle" | "starting" | "waiting" | "error";
+import type { SignInFlow } from "./sign-in-flow";
+import { copyText, formatRemaining } from "./sign-in-helpers";
 
 export interface SignInScreenProps {
   initialBaseUrl: string;
   notice: string;
-  onLogin(session: DeviceSession, server: string): void;
+  flow: SignInFlow;
 }
 
-interface Attempt {
-  signIn: DeviceSignIn;
-  server: string;
-}
-
-export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenProps) {
+export function SignInScreen({ initialBaseUrl, notice, flow }: SignInScreenProps) {
   const { t } = useLanguage();
+  const { phase, code, error, browserFailed, shownAddress, restart } = flow;
   const [server, setServer] = useState(initialBaseUrl);
-  const [shownAddress, setShownAddress] = useState(initialBaseUrl);
-  const [phase, setPhase] = useState<SignInPhase>("idle");
-  const [code, setCode] = useState<DeviceCode | null>(null);
-  const [error, setError] = useState("");
-  // The browser could not be opened: polling goes on, and the address is shown to open elsewhere.
-  // The card then says so in place of "your browser is open", as its only word on it.
-  const [browserFailed, setBrowserFailed] = useState(false);
   const [copied, setCopied] = useState(false);
   const [, setTick] = useState(0);
-  const attemptRef = useRef<Attempt | null>(null);
-  const stopRef = useRef<{ stopped: boolean } | null>(null);
-  const onLoginRef = useRef(onLogin);
-  onLoginRef.current = onLogin;
 
   useEffect(() => {
     const timer = setInterval(() => setTick((n) => n + 1), 1000);
     return () => clearInterval(timer);
   }, []);
 
-  // Polling: one run per (waiting phase, device code).
-  useEffect(() => {
-    const attempt = attemptRef.current;
-    if (phase !== "waiting" || !code || !attempt) return;
-    const mark = { stopped: false };
-    stopRef.current = mark;
-    const pollOnce = async () => {
-      if (mark.stopped) return;
-      const abort = new AbortController();
-      const timer = setTimeout(() => abort.abort(), pollTimeout);
-      try {
-        const result = await attempt.signIn.poll(code, abort.signal);
-        // An answer after this poll's own time-out counts as a failed poll.
-        if (abort.signal.aborted) throw new Error("poll timed out");
-        if (mark.stopped) return;
-        if (result.status === "ok") {
-          mark.stopped = true;
-          onLoginRef.current(result.session, attempt.server);
-        } else if (result.status === "error") {
-          mark.stopped = true;
-          setError(result.message);
-          setPhase("error");
-        }
-      } catch {
-        if (!mark.stopped) setError(t("login.waitingConnection"));
-      } finally {
-        clearTimeout(timer);
-      }
-    };
-    void pollOnce();
-    const interval = setInterval(() => void pollOnce(), pollInterval);
-    return () => {
-      mark.stopped = true;
-      clearInterval(interval);
-    };
-    // `t` only words the connection text; a language switch must not restart polling.
-  }, [phase, code]);
-
-  const start = async () => {
-    setError("");
-    setBrowserFailed(false);
+  const start = () => {
     setCopied(false);
-    const attemptServer = server;
-    const address = setBaseUrl(attemptServer);
-    setShownAddress(address);
-    setPhase("starting");
-    const signIn = createDeviceSignIn(address);
-    const attempt: Attempt = { signIn, server: attemptServer };
-    attemptRef.current = attempt;
-    let next: DeviceCode;
-    try {
-      next = await signIn.start();
-    } catch (failure) {
-      if (attemptRef.current !== attempt) return;
-      if (stopRef.current) stopRef.current.stopped = true;
-      setError(failure instanceof Error ? failure.message : t("login.startFailed"));
-      setPhase("error");
-      return;
-    }
-    if (attemptRef.current !== attempt) return;
-    setCode(next);
-    setPhase("waiting");
-    // The code can still be approved from any browser, on this device or another one.
-    await openInBrowser(next.verificationUrl).catch(() => {
-      if (attemptRef.current === attempt) setBrowserFailed(true);
-    });
-  };
-
-  const restart = () => {
-    if (stopRef.current) stopRef.current.stopped = true;
-    attemptRef.current = null;
-    setCode(null);
-    setPhase("idle");
-    setError("");
-    setBrowserFailed(false);
+    void flow.start(server);
   };
 
   const copy = () => {
@@ -202,7 +112,7 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
                 type="button"
                 className="btn primary login-action"
                 disabled={phase === "starting" || server.trim() === ""}
-                onClick={() => void start()}
+                onClick={start}
               >
                 {phase === "starting" ? <LoaderCircle size={17} className="spin" /> : <ArrowRight size={17} />}
                 {phase === "starting" ? t("login.starting") : t("login.start")}
@@ -254,9 +164,7 @@ export function SignInScreen({ initialBaseUrl, notice, onLogin }: SignInScreenPr
                 <button
                   type="button"
                   className="btn ghost"
-                  onClick={() => {
-                    if (code) void openInBrowser(code.verificationUrl).catch(() => {});
-                  }}
+                  onClick={flow.openBrowser}
                 >
                   <ExternalLink size={15} />
                   {t("login.openBrowser")}

@@ -4,9 +4,10 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { DeviceCode, PollResult } from "../../engine/service/device-sign-in";
 import { LanguageProvider } from "../lang/language";
 import { chooseLang } from "../lang/translate";
-import { formatRemaining } from "./sign-in-helpers";
+import { formatRemaining } from "../sign-in/sign-in-helpers";
 
-// The screen's timing is under test here; the protocol itself is tested in the engine.
+// The screen's timing with the controller's sign-in flow is under test here; the protocol
+// itself is tested in the engine.
 const engine = vi.hoisted(() => ({
   polls: [] as { resolve(result: PollResult): void; reject(error: unknown): void; signal?: AbortSignal }[],
   start: vi.fn<() => Promise<DeviceCode>>(),
@@ -31,7 +32,8 @@ vi.mock("../../engine/service/device-sign-in", () => ({
     return engine.open(url);
   },
 }));
-const { SignInScreen } = await import("./SignInScreen");
+const { SignInScreen } = await import("../sign-in/SignInScreen");
+const { useDeviceSignIn } = await import("./useDeviceSignIn");
 
 const code = (msLeft: number): DeviceCode => ({
   userCode: "WDJB-MJHT",
@@ -59,9 +61,12 @@ afterEach(() => {
 
 function renderScreen(notice = "", initial = "http://127.0.0.1:1") {
   const onLogin = vi.fn();
+  function Screen() {
+    return <SignInScreen initialBaseUrl={initial} notice={notice} flow={useDeviceSignIn(onLogin)} />;
+  }
   render(
     <LanguageProvider>
-      <SignInScreen initialBaseUrl={initial} notice={notice} onLogin={onLogin} />
+      <Screen />
     </LanguageProvider>,
   );
   return onLogin;

@@ -1,6 +1,6 @@
-// The inspector's two folder actions: choosing the workspace (the host's
-// folder dialog, or a typed path outside the desktop shell) and opening the
-// skills folder (or, where that fails, putting its path on the clipboard).
+// The two folder actions the controller offers: choosing the workspace (the
+// host's folder dialog, or a typed path outside the desktop shell) and opening
+// the skills folder (or, where that fails, putting its path on the clipboard).
 import { callHostCommand, inDesktopShell } from "../../engine/host";
 import type { DialogOptions } from "../shared/dialog-options";
 
