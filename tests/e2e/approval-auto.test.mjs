@@ -7,10 +7,8 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
-import { REPO_ROOT } from "./app-session.mjs";
 import { startSignedIn } from "./signed-in-app.mjs";
-
-const SHOTS = join(REPO_ROOT, "build", "screenshots");
+import { saveScreenshot } from "./screenshots.mjs";
 
 let desktop;
 let app;
@@ -25,10 +23,7 @@ let waitIdle;
 // marks' glyphs may come from a fallback font that a busy machine takes a while to load.
 async function screenshot(name) {
   await page(`document.querySelector(".approval-box")?.scrollIntoView({ block: "center" });`);
-  await new Promise((resolve) => setTimeout(resolve, 3000));
-  const png = await app.session.cmd("GET", "/screenshot");
-  mkdirSync(SHOTS, { recursive: true });
-  writeFileSync(join(SHOTS, name), Buffer.from(png, "base64"));
+  await saveScreenshot(app.session, name, { settleMs: 3000 });
 }
 
 async function deny() {

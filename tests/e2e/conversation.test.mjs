@@ -4,15 +4,13 @@
 // Screenshots of the conversation in both themes go to build/screenshots/.
 import { it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
-import { REPO_ROOT } from "./app-session.mjs";
 import { startSignedIn } from "./signed-in-app.mjs";
 import { installOpenerStandIn } from "./opener-stand-in.mjs";
 import { readPng } from "./png.mjs";
-
-const SHOTS = join(REPO_ROOT, "build", "screenshots");
+import { saveScreenshot } from "./screenshots.mjs";
 
 let desktop;
 let app;
@@ -48,16 +46,7 @@ async function screenshotIn(theme, name) {
     `return document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== "running");`,
     "the theme's colours to settle",
   );
-  await app.session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-  return screenshot(name);
-}
-
-async function screenshot(name) {
-  const png = await app.session.cmd("GET", "/screenshot");
-  mkdirSync(SHOTS, { recursive: true });
-  const file = join(SHOTS, name);
-  writeFileSync(file, Buffer.from(png, "base64"));
-  return file;
+  return saveScreenshot(app.session, name, { settleMs: 0 });
 }
 
 // Mean brightness (0 to 255) of a picture, from every eighth pixel each way.

@@ -5,15 +5,15 @@
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { startDesktop, REPO_ROOT, APP_TITLE } from "./app-session.mjs";
-import { waitFor, sleep, run, isAlive } from "./process-utils.mjs";
+import { startDesktop, APP_TITLE } from "./app-session.mjs";
+import { waitFor, run, isAlive } from "./process-utils.mjs";
 import { waitForWindow, requestClose } from "./x11.mjs";
 import { startFakeService } from "../fake-service/index.js";
 import { installOpenerStandIn } from "./opener-stand-in.mjs";
+import { saveScreenshot } from "./screenshots.mjs";
 
-const SHOTS = join(REPO_ROOT, "build", "screenshots");
 let desktop;
 let service;
 
@@ -50,7 +50,6 @@ before(async () => {
   desktop = await startDesktop({ label: "ui", windowManager: true });
   service = await startFakeService({ port: 0 });
   await startKeyring(desktop.newHome("keyring"));
-  mkdirSync(SHOTS, { recursive: true });
 });
 after(async () => {
   await service?.close();
@@ -65,13 +64,7 @@ const click = (app, css) =>
 const text = (app, css) => exec(app, "return document.querySelector(arguments[0])?.textContent ?? null;", [css]);
 const waitForCss = (app, css, timeoutMs = 60_000) =>
   waitFor(() => has(app, css), { timeoutMs, intervalMs: 100, what: css });
-async function shot(app, name) {
-  // Two frames and a pause: the snapshot shows what the last change drew.
-  await app.session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-  await sleep(800);
-  const png = await app.session.cmd("GET", "/screenshot");
-  writeFileSync(join(SHOTS, name + ".png"), Buffer.from(png, "base64"));
-}
+const shot = (app, name) => saveScreenshot(app.session, name, { settleMs: 800 });
 async function typeInto(app, css, value) {
   await exec(
     app,

@@ -4,12 +4,9 @@
 // Screenshots go to build/screenshots/.
 import { it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { REPO_ROOT } from "./app-session.mjs";
 import { startSignedIn } from "./signed-in-app.mjs";
+import { saveScreenshot } from "./screenshots.mjs";
 
-const SHOTS = join(REPO_ROOT, "build", "screenshots");
 const PAIRS = 30;
 
 let desktop;
@@ -60,12 +57,7 @@ function storedConversation() {
 }
 
 // Messages fade in when they appear: the picture is taken once they have.
-async function screenshot(name) {
-  await new Promise((resolve) => setTimeout(resolve, 700));
-  const png = await app.session.cmd("GET", "/screenshot");
-  mkdirSync(SHOTS, { recursive: true });
-  writeFileSync(join(SHOTS, name), Buffer.from(png, "base64"));
-}
+const screenshot = (name) => saveScreenshot(app.session, name, { settleMs: 700 });
 
 before(async () => {
   const started = await startSignedIn({ label: "long-conversation" });

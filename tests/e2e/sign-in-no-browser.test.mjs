@@ -2,14 +2,14 @@
 // shows the approval address to open anywhere, and an approval from elsewhere signs the app in.
 import { it, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { startDesktop, REPO_ROOT } from "./app-session.mjs";
-import { waitFor, sleep } from "./process-utils.mjs";
+import { startDesktop } from "./app-session.mjs";
+import { saveScreenshot } from "./screenshots.mjs";
+import { waitFor } from "./process-utils.mjs";
 import { startKeyring } from "./keyring.mjs";
 import { startFakeService } from "../fake-service/index.js";
 
-const SHOTS = join(REPO_ROOT, "build", "screenshots");
 let desktop;
 let service;
 
@@ -58,9 +58,7 @@ it("a browser that cannot be opened leaves the code and the address on the card,
   const approvalPage = await fetch(card.address).then((r) => r.text());
   assert.ok(approvalPage.includes(card.code), "the shown address is the approval page of the shown code");
 
-  mkdirSync(SHOTS, { recursive: true });
-  await sleep(500);
-  writeFileSync(join(SHOTS, "sign-in-no-browser-light-en.png"), Buffer.from(await app.session.cmd("GET", "/screenshot"), "base64"));
+  await saveScreenshot(app.session, "sign-in-no-browser-light-en.png");
 
   // Polls answered while the address shows leave it there.
   const polls = service.control.log("/api/desktop/token").length;
