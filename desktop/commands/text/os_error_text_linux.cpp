@@ -1,4 +1,4 @@
-#include "command_outcome.h"
+#include "base/command_outcome.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-#include "command_outcome.h"
-#include "text/wide_text_windows.h"
+#include "base/command_outcome.h"
+#include "base/wide_text_windows.h"
 
 #include <windows.h>
 
