@@ -1,7 +1,7 @@
 #include "host/services/quit_handshake.h"
 
 #include "host/services/process_control.h"
-#include "host/webview/web_view_shutdown.h"
+#include "host/webview/web_view.h"
 #include "host/window/main_window.h"
 
 #include <wx/timer.h>

@@ -1,8 +1,8 @@
 #pragma once
 // What the host needs from the platform's web engine beyond wxWebView: the app's own
 // asset scheme, one script-message channel, navigation confinement to the app's origin,
-// and a fast script evaluation. WebKitGTK in web_view_linux.cpp, WebView2 in
-// web_view_windows.cpp.
+// a fast script evaluation, and an ending that leaves the page's storage on disk.
+// WebKitGTK in the *_linux.cpp files beside this one, WebView2 in the *_windows.cpp ones.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -58,5 +58,12 @@ void deliver_reply(wxWebView* view, const std::string& nonce, std::uint64_t id, 
 
 // Loads the start page.
 void load_start_page(wxWebView* view);
+
+// Ending the web view so that what the page stored is on disk before the process exits.
+// WebKit keeps web storage in another process and offers no flush call, so the view is
+// ended in order and the engine is given a bounded time to finish its writes.
+// Calls `done` on the UI thread once the engine has taken in the page's storage writes,
+// or after `limit_ms` at the latest. Never calls it twice.
+void settle_web_storage(wxWebView* view, int limit_ms, std::function<void()> done);
 
 }  // namespace cv::host

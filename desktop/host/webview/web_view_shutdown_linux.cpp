@@ -1,4 +1,4 @@
-#include "host/webview/web_view_shutdown.h"
+#include "host/webview/web_view.h"
 
 #include <wx/webview.h>
 #include <webkit2/webkit2.h>

@@ -1,4 +1,4 @@
-#include "host/webview/web_view_shutdown.h"
+#include "host/webview/web_view.h"
 
 namespace cv::host {
 
