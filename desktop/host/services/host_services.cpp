@@ -1,7 +1,7 @@
 #include "host/services/host_services.h"
 
+#include "host/services/close_request_guard.h"
 #include "host/services/quit_handshake.h"
-#include "host/window/close_request_guard.h"
 
 #include "commands/dispatch_command.h"
 #include "config/app_paths.h"

@@ -1,10 +1,10 @@
 #include "host/window/main_window.h"
 
 #include "config/app_paths.h"
+#include "host/services/close_request_guard.h"
 #include "host/services/host_services.h"
 #include "host/services/opener.h"
 #include "host/webview/web_view.h"
-#include "host/window/close_request_guard.h"
 #include "host/window/window_chrome.h"
 
 #include <wx/app.h>

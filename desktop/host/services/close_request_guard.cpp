@@ -1,4 +1,4 @@
-#include "host/window/close_request_guard.h"
+#include "host/services/close_request_guard.h"
 
 #include "host/services/quit_handshake.h"
 #include "host/window/main_window.h"
