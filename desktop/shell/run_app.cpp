@@ -13,6 +13,7 @@
 #include "host/window/window_chrome.h"
 #include "shell/process_setup.h"
 #include "shell/setup_app.h"
+#include "shell/window_services.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -97,7 +98,7 @@ int runApp(int argc, char** argv) {
 
   host::prefer_dark_theme();
   host::prepare_web_engine();
-  auto* window = new host::MainWindow(*app_config);
+  auto* window = new host::MainWindow(*app_config, window_services());
   if (!window->ok()) {
     const std::string why = window->failure();
     window->Destroy();

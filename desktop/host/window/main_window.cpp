@@ -1,9 +1,6 @@
 #include "host/window/main_window.h"
 
 #include "config/app_paths.h"
-#include "host/services/close_request_guard.h"
-#include "host/services/host_services.h"
-#include "host/services/opener.h"
 #include "host/webview/web_view.h"
 #include "host/window/window_chrome.h"
 
@@ -15,6 +12,8 @@
 #include <wx/webview.h>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace cv::host {
@@ -38,10 +37,10 @@ std::vector<Monitor> current_monitors() {
 
 }  // namespace
 
-MainWindow::MainWindow(const config::AppConfig& config)
+MainWindow::MainWindow(const config::AppConfig& config, WindowServices services)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(config.main_window.title), wxDefaultPosition, wxDefaultSize,
               wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX | wxSYSTEM_MENU | wxCLIP_CHILDREN),
-      config_(config) {
+      config_(config), services_(std::move(services)) {
   const auto& wc = config_.main_window;
   const wxColour background = colour_of(wc.background_rgb);
   SetBackgroundColour(background);
@@ -56,7 +55,7 @@ MainWindow::MainWindow(const config::AppConfig& config)
 
   web_view_ = create_web_view(border_, wc.background_rgb, view_hooks(), failure_);
   if (!web_view_) return;
-  bridge_->set_service_handler(make_service_handler(*this));
+  bridge_->set_service_handler(services_.table(*this));
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(web_view_, 1, wxEXPAND | wxALL, kBorder);
@@ -83,9 +82,7 @@ WebViewHooks MainWindow::view_hooks() {
   // A crashed page listens to nothing any more: a close request then closes the window.
   hooks.on_page_gone = [this] { bridge_->on_page_committed(); };
   hooks.on_engine_gone = [this] { renew_web_view(); };
-  hooks.on_open_external = [](const std::string& url) {
-    if (!check_url_scope(url)) launch_system_opener(url, [](std::optional<std::string>) {});
-  };
+  hooks.on_open_external = services_.open_outside;
   hooks.on_script_dialog = [this](const std::string& message, bool is_confirm) {
     wxMessageDialog box(this, wxString::FromUTF8(message), wxString::FromUTF8(config_.app_name),
                         is_confirm ? (wxOK | wxCANCEL) : wxOK);
@@ -203,7 +200,7 @@ void MainWindow::on_close(wxCloseEvent& event) {
   if (event.CanVeto() && bridge_ && bridge_->has_listener("window://close-requested")) {
     event.Veto();
     bridge_->emit("window://close-requested", nullptr);
-    arm_close_guard(*this);
+    services_.close_handed_to_page(*this);
     return;
   }
   destroy_window();

@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,9 +20,22 @@ namespace cv::host {
 // The app event by which the page says its theme, at start and on every switch.
 inline constexpr const char* kPageThemeEvent = "cv://page-theme";
 
+class MainWindow;
+
+// What the window takes from the host's services, handed in by the shell: the window
+// names none of them itself.
+struct WindowServices {
+  // The services the page may call on this window; built before the start page loads.
+  std::function<ServiceHandler(MainWindow&)> table;
+  // A user-initiated request to open an outside address (link click, window.open).
+  std::function<void(const std::string& url)> open_outside;
+  // A close request went to the page: its answer is now awaited.
+  std::function<void(MainWindow&)> close_handed_to_page;
+};
+
 class MainWindow : public wxFrame {
  public:
-  explicit MainWindow(const config::AppConfig& config);
+  MainWindow(const config::AppConfig& config, WindowServices services);
 
   // False when the web view could not be created; failure() then says why, where known.
   bool ok() const { return web_view_ != nullptr; }
@@ -52,6 +66,7 @@ class MainWindow : public wxFrame {
   void update_border();
 
   config::AppConfig config_;
+  WindowServices services_;
   wxPanel* border_ = nullptr;
   wxWebView* web_view_ = nullptr;
   std::string failure_;
