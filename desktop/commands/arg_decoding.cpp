@@ -1,6 +1,6 @@
-#include "arg_decoding.h"
+#include "commands/arg_decoding.h"
 
-#include "json_value_text.h"
+#include "commands/json_value_text.h"
 
 #include <cstdint>
 #include <limits>

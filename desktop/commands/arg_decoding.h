@@ -3,8 +3,8 @@
 // The first key that fails ends decoding: later keys are not examined. A failure is
 // answered as the text "invalid args `{key}` for command `{command}`: {reason}".
 // Missing or null optional keys are absent; keys the command does not read are ignored.
-#include "command_args.h"
-#include "invoke_payload.h"
+#include "commands/command_args.h"
+#include "commands/invoke_payload.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 // The single native entry of the sixteen host commands: looks the name up (exact, byte for
 // byte), decodes the arguments, runs the body and serializes its answer.
-#include "command_outcome.h"
-#include "invoke_payload.h"
+#include "base/command_outcome.h"
+#include "commands/invoke_payload.h"
 
 #include <optional>
 #include <string>

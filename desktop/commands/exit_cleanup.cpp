@@ -1,6 +1,6 @@
-#include "exit_cleanup.h"
+#include "commands/exit_cleanup.h"
 
-#include "child_group_kill.h"
+#include "commands/child_group_kill.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "inherited_handles_windows.h"
+#include "commands/inherited_handles_windows.h"
 
 InheritedHandles::InheritedHandles(const std::array<HANDLE, 3>& handles) : handles_(handles) {
   SIZE_T size = 0;

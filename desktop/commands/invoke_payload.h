@@ -1,7 +1,7 @@
 #pragma once
 // The arguments of one invocation as the bridge delivers them: a parsed JSON value, or
 // raw bytes when the page sent a binary body (which no host command accepts).
-#include "command_outcome.h"
+#include "base/command_outcome.h"
 
 #include <string>
 

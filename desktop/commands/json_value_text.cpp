@@ -1,4 +1,4 @@
-#include "json_value_text.h"
+#include "commands/json_value_text.h"
 
 #include <charconv>
 #include <cstdint>

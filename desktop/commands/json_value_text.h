@@ -1,6 +1,6 @@
 #pragma once
 // How a JSON value is named in the decoding failure "invalid type: {found}, ...".
-#include "command_outcome.h"
+#include "base/command_outcome.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "ui_thread.h"
+#include "commands/ui_thread.h"
 
 #include <mutex>
 

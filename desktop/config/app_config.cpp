@@ -1,7 +1,7 @@
-#include "app_config.h"
+#include "config/app_config.h"
 
-#include "app_identity.h"
-#include "update_feed.h"
+#include "config/app_identity.h"
+#include "config/update_feed.h"
 
 namespace cv::config {
 namespace {

@@ -1,4 +1,4 @@
-#include "app_paths.h"
+#include "config/app_paths.h"
 
 namespace cv::paths {
 

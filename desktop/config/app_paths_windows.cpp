@@ -1,5 +1,5 @@
-#include "app_identity.h"
-#include "app_paths.h"
+#include "config/app_identity.h"
+#include "config/app_paths.h"
 
 #include <windows.h>
 #include <shlobj.h>

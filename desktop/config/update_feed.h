@@ -1,7 +1,7 @@
 #pragma once
 // The update feed lives on the host of the built-in default service address; its signing key
 // is set when the build is configured (update_key.h).
-#include "update_key.h"
+#include "config/update_key.h"
 
 namespace cv::config {
 

@@ -1,3 +1,3 @@
-#include "run_app.h"
+#include "shell/run_app.h"
 
 int main(int argc, char** argv) { return cv::shell::runApp(argc, argv); }

@@ -1,8 +1,8 @@
-#include "process_setup.h"
+#include "shell/process_setup.h"
 
-#include "app_identity.h"
-#include "process_control.h"
-#include "quit_handshake.h"
+#include "config/app_identity.h"
+#include "host/services/process_control.h"
+#include "host/services/quit_handshake.h"
 
 #include <glib-unix.h>
 #include <glib.h>

@@ -1,9 +1,9 @@
-#include "process_setup.h"
+#include "shell/process_setup.h"
 
-#include "app_identity.h"
-#include "process_control.h"
-#include "quit_handshake.h"
-#include "session_end.h"
+#include "config/app_identity.h"
+#include "host/services/process_control.h"
+#include "host/services/quit_handshake.h"
+#include "host/services/session_end.h"
 
 // wx first: it brings winsock2.h, which must come before windows.h.
 #include <wx/app.h>

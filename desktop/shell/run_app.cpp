@@ -1,18 +1,19 @@
-#include "run_app.h"
+#include "shell/run_app.h"
 
-#include "app_config.h"
-#include "executable_replace.h"
-#include "host_signals.h"
-#include "main_window.h"
-#include "process_control.h"
-#include "process_setup.h"
-#include "quit_handshake.h"
-#include "setup_app.h"
-#include "single_instance.h"
-#include "tray_icon.h"
-#include "ui_thread.h"
-#include "web_view_platform.h"
-#include "window_chrome.h"
+#include "base/host_signals.h"
+#include "commands/ui_thread.h"
+#include "config/app_config.h"
+#include "host/services/process_control.h"
+#include "host/services/quit_handshake.h"
+#include "host/services/single_instance.h"
+#include "host/updater/executable_replace.h"
+#include "host/webview/web_view.h"
+#include "host/window/main_window.h"
+#include "host/window/tray_icon.h"
+#include "host/window/window_chrome.h"
+#include "shell/process_setup.h"
+#include "shell/setup_app.h"
+#include "shell/window_services.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -97,7 +98,7 @@ int runApp(int argc, char** argv) {
 
   host::prefer_dark_theme();
   host::prepare_web_engine();
-  auto* window = new host::MainWindow(*app_config);
+  auto* window = new host::MainWindow(*app_config, window_services());
   if (!window->ok()) {
     const std::string why = window->failure();
     window->Destroy();

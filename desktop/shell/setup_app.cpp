@@ -1,10 +1,10 @@
-#include "setup_app.h"
+#include "shell/setup_app.h"
 
-#include "command_bodies.h"
-#include "app_icon.h"
-#include "main_window.h"
-#include "quit_handshake.h"
-#include "tray_icon.h"
+#include "commands/command_bodies.h"
+#include "host/services/quit_handshake.h"
+#include "host/window/app_icon.h"
+#include "host/window/main_window.h"
+#include "host/window/tray_icon.h"
 
 #include <cstdio>
 

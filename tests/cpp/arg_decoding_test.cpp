@@ -1,7 +1,7 @@
 // Argument decoding, command lookup and reply forms of the host-command dispatcher.
-#include "arg_decoding.h"
-#include "dispatch_command.h"
-#include "json_value_text.h"
+#include "commands/arg_decoding.h"
+#include "commands/dispatch_command.h"
+#include "commands/json_value_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "asset_lookup.h"
+#include "host/assets/asset_lookup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bridge_message.h"
+#include "host/bridge/bridge_message.h"
 
 #include <gtest/gtest.h>
 

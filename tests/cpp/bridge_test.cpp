@@ -1,6 +1,6 @@
 // The bridge with a stand-in UI thread (this test's thread, pumping a queue) and the real
 // command worker and dispatcher behind it.
-#include "bridge.h"
+#include "host/bridge/bridge.h"
 
 #include "fs_test_folder.h"
 

@@ -1,6 +1,6 @@
 // The page's context menu, on real WebKitGTK menus: exactly the stock items that navigate,
 // open another window, download or inspect are taken out.
-#include "context_menu.h"
+#include "host/webview/context_menu.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

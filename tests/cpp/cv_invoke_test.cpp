@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "command_outcome.h"
+#include "base/command_outcome.h"
 #include "temp_folder.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // read_u32: the decimal numbers read back from a helper program's output.
-#include "text/decimal_text.h"
+#include "commands/text/decimal_text.h"
 
 #include <gtest/gtest.h>
 

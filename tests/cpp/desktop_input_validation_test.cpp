@@ -2,7 +2,7 @@
 // these run without an X server.
 #include <gtest/gtest.h>
 
-#include "command_bodies.h"
+#include "commands/command_bodies.h"
 
 namespace cv::commands {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop/key_notation.h"
+#include "commands/desktop/key_notation.h"
 
 namespace cv::commands {
 namespace {

@@ -1,6 +1,6 @@
 // The process name of a list_windows entry: the executable's file name, then the program
 // on the command line, then the kernel's short name.
-#include "desktop/process_name.h"
+#include "commands/desktop/process_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop/script_done_marker.h"
+#include "commands/desktop/script_done_marker.h"
 
 namespace cv::commands {
 namespace {

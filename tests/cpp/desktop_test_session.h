@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "command_outcome.h"
+#include "base/command_outcome.h"
+#include "commands/ui_thread.h"
 #include "temp_folder.h"
-#include "ui_thread.h"
 
 namespace cv::commands::testing {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop/window_title_match.h"
+#include "commands/desktop/window_title_match.h"
 
 namespace cv::commands {
 namespace {

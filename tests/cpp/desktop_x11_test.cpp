@@ -6,8 +6,8 @@
 #include <X11/Xlib.h>
 #include <png.h>
 
-#include "command_bodies.h"
-#include "desktop/x11_client_windows.h"
+#include "commands/command_bodies.h"
+#include "commands/desktop/x11_client_windows.h"
 #include "temp_folder.h"
 
 namespace cv::commands {

@@ -1,6 +1,6 @@
 // The WebView2 context menu by item names: the items that leave the page go, and with
 // them the separators they leave dangling.
-#include "edge_context_menu.h"
+#include "host/webview/edge_context_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the host does when a web engine process dies: a dead page is reloaded, a dead
 // browser process gets a new view, and neither is retried while the engine keeps dying.
-#include "engine_recovery.h"
+#include "host/webview/engine_recovery.h"
 
 #include <gtest/gtest.h>
 

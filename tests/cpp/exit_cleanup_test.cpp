@@ -1,6 +1,6 @@
 // What a quitting process undoes: registered process groups are killed, registered
 // temporary files removed; unregistered ones are left alone.
-#include "exit_cleanup.h"
+#include "commands/exit_cleanup.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

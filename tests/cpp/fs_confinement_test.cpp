@@ -9,9 +9,9 @@
 #include <functional>
 #include <thread>
 
-#include "command_bodies.h"
+#include "commands/command_bodies.h"
+#include "commands/files/path_confinement.h"
 #include "fs_test_folder.h"
-#include "files/path_confinement.h"
 
 namespace cv::commands {
 namespace {

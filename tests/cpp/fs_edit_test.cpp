@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "command_bodies.h"
+#include "commands/command_bodies.h"
 #include "fs_test_folder.h"
 
 namespace cv::commands {

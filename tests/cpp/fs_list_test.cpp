@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "command_bodies.h"
-#include "files/fs_entry_order.h"
+#include "commands/command_bodies.h"
+#include "commands/files/fs_entry_order.h"
+#include "commands/text/unicode_lower.h"
 #include "fs_test_folder.h"
-#include "text/unicode_lower.h"
 
 namespace cv::commands {
 namespace {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "command_bodies.h"
+#include "commands/command_bodies.h"
 #include "fs_test_folder.h"
 
 namespace cv::commands {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <future>
 
-#include "command_bodies.h"
+#include "commands/command_bodies.h"
 #include "fs_test_folder.h"
 
 namespace cv::commands {

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "command_outcome.h"
+#include "base/command_outcome.h"
 #include "temp_folder.h"
 
 namespace cv::commands::testing {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "command_bodies.h"
+#include "commands/command_bodies.h"
 #include "fs_test_folder.h"
 
 namespace cv::commands {

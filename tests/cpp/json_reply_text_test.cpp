@@ -1,6 +1,6 @@
-#include "json_reply_text.h"
+#include "base/json_reply_text.h"
 
-#include "text/utf8_lossy.h"
+#include "base/utf8_lossy.h"
 
 #include <gtest/gtest.h>
 

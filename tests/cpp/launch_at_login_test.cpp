@@ -1,8 +1,8 @@
 // The XDG autostart entry (Linux).
-#include "launch_at_login.h"
+#include "host/services/launch_at_login.h"
 
-#include "app_paths.h"
-#include "desktop_entry.h"
+#include "config/app_paths.h"
+#include "host/services/desktop_entry.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "main_permission_set.h"
+#include "config/main_permission_set.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where the page may go: its own origin stays in the view, the user's navigations to web,
 // mail and phone addresses open outside, everything else is dropped.
-#include "navigation_rule.h"
+#include "host/webview/navigation_rule.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the system calls would stop at the NUL and act on a cut value.
 #include <string>
 
-#include "dispatch_command.h"
+#include "commands/dispatch_command.h"
 #include "fs_test_folder.h"
 
 namespace cv::commands {

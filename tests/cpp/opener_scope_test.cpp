@@ -1,8 +1,8 @@
 // The opener's scope: which addresses and folders the page may have the system open.
 // Runs under Wine too, where a folder name outside the ANSI code page shows whether the
 // page's UTF-8 text reaches the file system intact.
-#include "fs_path_text.h"
-#include "opener_scope.h"
+#include "base/fs_path_text.h"
+#include "host/services/opener_scope.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

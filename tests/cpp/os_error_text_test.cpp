@@ -1,5 +1,5 @@
 // Operating-system failures read "{message} (os error {code})".
-#include "command_outcome.h"
+#include "base/command_outcome.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // scripts/with-test-session.sh (private bus, unlocked gnome-keyring); skipped without a
 // session bus. Cases that lock the keyring or cut the bus run in a child process of
 // their own, in a session of their own, so they cannot disturb the others.
-#include "command_bodies.h"
+#include "commands/command_bodies.h"
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>

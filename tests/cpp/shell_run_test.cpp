@@ -1,8 +1,8 @@
 // shell_run on Linux: exit codes, output capture and its cap, the working folder, the
 // time limit with the process group, and background processes that keep the pipes.
-#include "command_bodies.h"
-#include "shell/background_drain.h"
-#include "shell/shell_process.h"
+#include "commands/command_bodies.h"
+#include "commands/shell/background_drain.h"
+#include "commands/shell/shell_process.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "skills/builtin_skills.h"
-#include "command_bodies.h"
+#include "commands/command_bodies.h"
+#include "commands/skills/builtin_skills.h"
+#include "commands/skills/skill_front_matter.h"
 #include "desktop_test_session.h"
-#include "skills/skill_front_matter.h"
 
 namespace cv::commands {
 namespace {

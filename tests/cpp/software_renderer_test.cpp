@@ -1,4 +1,4 @@
-#include "software_renderer.h"
+#include "host/webview/software_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "start_up_code.h"
+#include "host/startup/start_up_code.h"
 
 #include <gtest/gtest.h>
 

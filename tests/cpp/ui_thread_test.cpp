@@ -1,5 +1,5 @@
 // Calls that must run on the UI thread go through the host's runner when one is installed.
-#include "ui_thread.h"
+#include "commands/ui_thread.h"
 
 #include <gtest/gtest.h>
 

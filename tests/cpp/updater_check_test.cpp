@@ -1,6 +1,6 @@
 // An update check in a build without an update key: it fails at once with its own text and
 // sends no request (nothing it found could be installed).
-#include "update_check.h"
+#include "host/updater/update_check.h"
 
 #include <gtest/gtest.h>
 

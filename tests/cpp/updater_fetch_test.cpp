@@ -1,6 +1,6 @@
 // The updater's requests against a scripted loopback server: redirects, caps, stalls, a
 // download that drips just above the speed floor, and the order of the download's events.
-#include "update_fetch.h"
+#include "host/updater/update_fetch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Putting the verified update in place of the executable (Linux).
-#include "executable_replace.h"
+#include "host/updater/executable_replace.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

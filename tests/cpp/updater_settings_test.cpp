@@ -1,6 +1,6 @@
 // What the updater is set up with: bounded requests always, the environment's feed and key
 // only in a test build and only when asked for.
-#include "update_settings.h"
+#include "host/updater/update_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Update signatures, versions and the feed: what the updater accepts and refuses.
+#include "host/updater/minisign_verify.h"
+#include "host/updater/semver.h"
+#include "host/updater/update_feed_parse.h"
 #include "minisign_signer.h"
-#include "minisign_verify.h"
-#include "semver.h"
-#include "update_feed_parse.h"
 
 #include <gtest/gtest.h>
 

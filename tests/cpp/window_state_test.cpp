@@ -1,4 +1,4 @@
-#include "window_state.h"
+#include "host/window/window_state.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -97,10 +97,10 @@ it("the update key is a build option: a 152-character key is compiled in, anythi
   const keyed = join(scratch, "keyed");
   const ok = await run("cmake", ["-S", REPO_ROOT, "-B", keyed, "-DCV_COMMANDS_ONLY=ON", `-DCV_UPDATE_PUBLIC_KEY=${key}`], { timeoutMs: 120_000 });
   assert.equal(ok.code, 0, ok.stderr);
-  assert.match(readFileSync(join(keyed, "desktop/config/generated/update_key.h"), "utf8"), new RegExp(`kUpdatePublicKey = "${key.replace(/[+/]/g, "\\$&")}";`));
+  assert.match(readFileSync(join(keyed, "desktop/config/generated/config/update_key.h"), "utf8"), new RegExp(`kUpdatePublicKey = "${key.replace(/[+/]/g, "\\$&")}";`));
   const keyless = join(scratch, "keyless");
   assert.equal((await run("cmake", ["-S", REPO_ROOT, "-B", keyless, "-DCV_COMMANDS_ONLY=ON"], { timeoutMs: 120_000 })).code, 0);
-  assert.match(readFileSync(join(keyless, "desktop/config/generated/update_key.h"), "utf8"), /kUpdatePublicKey = "";/);
+  assert.match(readFileSync(join(keyless, "desktop/config/generated/config/update_key.h"), "utf8"), /kUpdatePublicKey = "";/);
   for (const bad of [key.slice(1), key.slice(0, 150) + "\"x"]) {
     const r = await run("cmake", ["-S", REPO_ROOT, "-B", join(scratch, "bad-key"), "-DCV_COMMANDS_ONLY=ON", `-DCV_UPDATE_PUBLIC_KEY=${bad}`], { timeoutMs: 120_000 });
     assert.notEqual(r.code, 0, bad);

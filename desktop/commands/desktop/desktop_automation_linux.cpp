@@ -1,11 +1,11 @@
 // desktop_input on X11: the target window is raised through the window manager, then the
 // pointer and keyboard are driven through XTest on a private connection.
-#include "desktop/desktop_automation.h"
-#include "desktop/desktop_clipboard.h"
-#include "desktop/key_notation.h"
-#include "desktop/window_title_match.h"
-#include "desktop/x11_client_windows.h"
-#include "desktop/x11_key_input.h"
+#include "commands/desktop/desktop_automation.h"
+#include "commands/desktop/desktop_clipboard.h"
+#include "commands/desktop/key_notation.h"
+#include "commands/desktop/window_title_match.h"
+#include "commands/desktop/x11_client_windows.h"
+#include "commands/desktop/x11_key_input.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>

@@ -1,9 +1,9 @@
 // desktop_input on Windows: one fixed PowerShell script per call, with the window title,
 // text and key strokes passed as environment arguments, never spliced into the script.
-#include "desktop/desktop_automation.h"
-#include "desktop/dpi_awareness_windows.h"
-#include "desktop/powershell_runner.h"
-#include "desktop/script_done_marker.h"
+#include "commands/desktop/desktop_automation.h"
+#include "commands/desktop/dpi_awareness_windows.h"
+#include "commands/desktop/powershell_runner.h"
+#include "commands/desktop/script_done_marker.h"
 
 #include <string>
 

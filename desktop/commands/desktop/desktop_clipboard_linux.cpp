@@ -1,6 +1,6 @@
-#include "desktop/desktop_clipboard.h"
+#include "commands/desktop/desktop_clipboard.h"
 
-#include "ui_thread.h"
+#include "commands/ui_thread.h"
 
 #include <gtk/gtk.h>
 

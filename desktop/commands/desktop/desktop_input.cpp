@@ -1,8 +1,8 @@
 // desktop_input: checks the model's arguments in the documented order, so that every
 // refusal is answered before anything reaches the desktop, then hands the request on.
-#include "command_bodies.h"
-#include "desktop/desktop_automation.h"
-#include "text/unicode_text.h"
+#include "commands/command_bodies.h"
+#include "commands/desktop/desktop_automation.h"
+#include "commands/text/unicode_text.h"
 
 namespace cv::commands {
 

@@ -1,6 +1,6 @@
-#include "desktop/key_notation.h"
+#include "commands/desktop/key_notation.h"
 
-#include "text/unicode_text.h"
+#include "commands/text/unicode_text.h"
 
 #include <algorithm>
 #include <array>

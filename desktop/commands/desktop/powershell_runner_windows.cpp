@@ -1,11 +1,11 @@
-#include "desktop/powershell_runner.h"
+#include "commands/desktop/powershell_runner.h"
 
-#include "command_outcome.h"
-#include "inherited_handles_windows.h"
-#include "desktop/desktop_automation.h"
-#include "text/unicode_text.h"
-#include "text/utf8_lossy.h"
-#include "text/wide_text_windows.h"
+#include "base/command_outcome.h"
+#include "base/utf8_lossy.h"
+#include "base/wide_text_windows.h"
+#include "commands/desktop/desktop_automation.h"
+#include "commands/inherited_handles_windows.h"
+#include "commands/text/unicode_text.h"
 
 #include <windows.h>
 

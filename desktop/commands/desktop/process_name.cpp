@@ -1,7 +1,7 @@
-#include "desktop/process_name.h"
+#include "commands/desktop/process_name.h"
 
-#include "text/unicode_text.h"
-#include "text/utf8_lossy.h"
+#include "base/utf8_lossy.h"
+#include "commands/text/unicode_text.h"
 
 namespace cv::commands {
 namespace {

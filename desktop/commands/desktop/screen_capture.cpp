@@ -1,9 +1,9 @@
 // screen_capture: a PNG of the whole screen in the screenshots folder, named by the
 // current Unix time in milliseconds (two captures in one millisecond share the name).
-#include "app_paths.h"
-#include "command_bodies.h"
-#include "desktop/desktop_automation.h"
-#include "fs_path_text.h"
+#include "base/fs_path_text.h"
+#include "commands/command_bodies.h"
+#include "commands/desktop/desktop_automation.h"
+#include "config/app_paths.h"
 
 #include <chrono>
 #include <system_error>

@@ -1,6 +1,6 @@
-#include "command_outcome.h"
-#include "desktop/desktop_automation.h"
-#include "desktop/x11_display.h"
+#include "base/command_outcome.h"
+#include "commands/desktop/desktop_automation.h"
+#include "commands/desktop/x11_display.h"
 
 #include <X11/Xutil.h>
 #include <png.h>

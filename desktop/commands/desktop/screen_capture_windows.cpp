@@ -1,10 +1,10 @@
 // The screenshot on Windows: PowerShell copies the virtual screen into a PNG and reports
 // its size as "{width}x{height}".
-#include "text/decimal_text.h"
-#include "desktop/desktop_automation.h"
-#include "fs_path_text.h"
-#include "desktop/dpi_awareness_windows.h"
-#include "desktop/powershell_runner.h"
+#include "base/fs_path_text.h"
+#include "commands/desktop/desktop_automation.h"
+#include "commands/desktop/dpi_awareness_windows.h"
+#include "commands/desktop/powershell_runner.h"
+#include "commands/text/decimal_text.h"
 
 #include <string>
 #include <system_error>

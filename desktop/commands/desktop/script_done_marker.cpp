@@ -1,4 +1,4 @@
-#include "desktop/script_done_marker.h"
+#include "commands/desktop/script_done_marker.h"
 
 namespace cv::commands {
 

@@ -1,7 +1,7 @@
-#include "text/unicode_text.h"
-#include "text/utf8_lossy.h"
-#include "desktop/process_name.h"
-#include "desktop/x11_client_windows.h"
+#include "base/utf8_lossy.h"
+#include "commands/desktop/process_name.h"
+#include "commands/desktop/x11_client_windows.h"
+#include "commands/text/unicode_text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -1,9 +1,9 @@
 // list_windows on Windows: the processes with a titled main window, as PowerShell lists them.
-#include "text/decimal_text.h"
-#include "desktop/desktop_automation.h"
-#include "desktop/powershell_runner.h"
-#include "desktop/script_done_marker.h"
-#include "text/unicode_text.h"
+#include "commands/desktop/desktop_automation.h"
+#include "commands/desktop/powershell_runner.h"
+#include "commands/desktop/script_done_marker.h"
+#include "commands/text/decimal_text.h"
+#include "commands/text/unicode_text.h"
 
 namespace cv::commands {
 namespace {

@@ -1,6 +1,6 @@
 // list_windows: the titled top-level windows with their process, at most 120.
-#include "command_bodies.h"
-#include "desktop/desktop_automation.h"
+#include "commands/command_bodies.h"
+#include "commands/desktop/desktop_automation.h"
 
 namespace cv::commands {
 

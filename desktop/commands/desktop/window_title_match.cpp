@@ -1,6 +1,6 @@
-#include "desktop/window_title_match.h"
+#include "commands/desktop/window_title_match.h"
 
-#include "text/unicode_text.h"
+#include "commands/text/unicode_text.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The window manager's managed windows that have a title, in its client-list order.
-#include "desktop/desktop_automation.h"
-#include "desktop/x11_display.h"
+#include "commands/desktop/desktop_automation.h"
+#include "commands/desktop/x11_display.h"
 
 #include <vector>
 

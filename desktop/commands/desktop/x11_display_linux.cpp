@@ -1,4 +1,4 @@
-#include "desktop/x11_display.h"
+#include "commands/desktop/x11_display.h"
 
 #include <X11/Xatom.h>
 

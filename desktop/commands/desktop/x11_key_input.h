@@ -1,7 +1,7 @@
 #pragma once
 // Sends key strokes to whatever window has the keyboard focus, through XTest.
-#include "desktop/key_notation.h"
-#include "desktop/x11_display.h"
+#include "commands/desktop/key_notation.h"
+#include "commands/desktop/x11_display.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "desktop/x11_key_input.h"
+#include "commands/desktop/x11_key_input.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>

@@ -1,4 +1,4 @@
-#include "files/beneath_root_linux.h"
+#include "commands/files/beneath_root_linux.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/unique_fd_linux.h"
+#include "commands/files/unique_fd_linux.h"
 
 namespace cv::commands {
 

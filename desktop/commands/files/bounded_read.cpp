@@ -1,4 +1,4 @@
-#include "files/bounded_read.h"
+#include "commands/files/bounded_read.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The reading loop behind read_file_bytes on every platform: it reads one byte past the
 // limit, so the result can tell whether the file holds more.
-#include "files/file_io.h"
+#include "commands/files/file_io.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "files/file_io.h"
+#include "commands/files/file_io.h"
 
 namespace cv::commands {
 

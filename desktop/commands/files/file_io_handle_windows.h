@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "files/file_io.h"
+#include "commands/files/file_io.h"
 
 namespace cv::commands {
 

@@ -1,5 +1,5 @@
-#include "files/file_io.h"
-#include "files/file_io_at_linux.h"
+#include "commands/files/file_io.h"
+#include "commands/files/file_io_at_linux.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,10 +10,10 @@
 #include <climits>
 #include <cstdlib>
 
-#include "files/bounded_read.h"
-#include "files/path_text.h"
-#include "files/unique_fd_linux.h"
-#include "text/utf8_lossy.h"
+#include "base/utf8_lossy.h"
+#include "commands/files/bounded_read.h"
+#include "commands/files/path_text.h"
+#include "commands/files/unique_fd_linux.h"
 
 namespace cv::commands {
 namespace {

@@ -1,11 +1,11 @@
-#include "files/file_io.h"
+#include "commands/files/file_io.h"
 
 #include <windows.h>
 
-#include "files/bounded_read.h"
-#include "files/file_io_handle_windows.h"
-#include "files/path_text.h"
-#include "text/wide_text_windows.h"
+#include "base/wide_text_windows.h"
+#include "commands/files/bounded_read.h"
+#include "commands/files/file_io_handle_windows.h"
+#include "commands/files/path_text.h"
 
 namespace cv::commands {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_io.h"
+#include "commands/files/file_io.h"
 
 namespace cv::commands {
 

@@ -1,4 +1,4 @@
-#include "files/file_place.h"
+#include "commands/files/file_place.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <vector>
 
-#include "files/beneath_root_linux.h"
-#include "files/file_io_at_linux.h"
-#include "files/file_replace_at_linux.h"
-#include "files/path_text.h"
-#include "files/unique_fd_linux.h"
+#include "commands/files/beneath_root_linux.h"
+#include "commands/files/file_io_at_linux.h"
+#include "commands/files/file_replace_at_linux.h"
+#include "commands/files/path_text.h"
+#include "commands/files/unique_fd_linux.h"
 
 namespace cv::commands {
 

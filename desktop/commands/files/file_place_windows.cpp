@@ -1,4 +1,4 @@
-#include "files/file_place.h"
+#include "commands/files/file_place.h"
 
 #include <windows.h>
 
@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "files/file_io_handle_windows.h"
-#include "files/file_replace.h"
-#include "files/path_confinement.h"
-#include "files/path_text.h"
-#include "text/wide_text_windows.h"
+#include "base/wide_text_windows.h"
+#include "commands/files/file_io_handle_windows.h"
+#include "commands/files/file_replace.h"
+#include "commands/files/path_confinement.h"
+#include "commands/files/path_text.h"
 
 namespace cv::commands {
 

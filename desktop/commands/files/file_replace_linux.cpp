@@ -1,4 +1,4 @@
-#include "files/file_replace_at_linux.h"
+#include "commands/files/file_replace_at_linux.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
-#include "exit_cleanup.h"
-#include "files/path_text.h"
-#include "files/temp_file_name.h"
-#include "files/unique_fd_linux.h"
+#include "base/temp_file_name.h"
+#include "commands/exit_cleanup.h"
+#include "commands/files/path_text.h"
+#include "commands/files/unique_fd_linux.h"
 
 namespace cv::commands {
 namespace {

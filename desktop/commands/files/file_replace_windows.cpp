@@ -1,11 +1,11 @@
-#include "files/file_replace.h"
+#include "commands/files/file_replace.h"
 
 #include <windows.h>
 
-#include "exit_cleanup.h"
-#include "files/path_text.h"
-#include "files/temp_file_name.h"
-#include "text/wide_text_windows.h"
+#include "base/temp_file_name.h"
+#include "base/wide_text_windows.h"
+#include "commands/exit_cleanup.h"
+#include "commands/files/path_text.h"
 
 namespace cv::commands {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/fs_entry_order.h"
+#include "commands/files/fs_entry_order.h"
 
 namespace cv::commands {
 

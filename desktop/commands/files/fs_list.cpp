@@ -2,13 +2,13 @@
 #include <numeric>
 #include <vector>
 
-#include "command_bodies.h"
-#include "files/file_io.h"
-#include "files/file_limits.h"
-#include "files/fs_entry_order.h"
-#include "files/file_place.h"
-#include "files/path_text.h"
-#include "text/unicode_lower.h"
+#include "commands/command_bodies.h"
+#include "commands/files/file_io.h"
+#include "commands/files/file_limits.h"
+#include "commands/files/file_place.h"
+#include "commands/files/fs_entry_order.h"
+#include "commands/files/path_text.h"
+#include "commands/text/unicode_lower.h"
 
 namespace cv::commands {
 

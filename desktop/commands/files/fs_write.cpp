@@ -1,7 +1,7 @@
-#include "command_bodies.h"
-#include "files/file_limits.h"
-#include "files/file_place.h"
-#include "files/file_read_texts.h"
+#include "commands/command_bodies.h"
+#include "commands/files/file_limits.h"
+#include "commands/files/file_place.h"
+#include "commands/files/file_read_texts.h"
 
 namespace cv::commands {
 

@@ -1,9 +1,9 @@
-#include "files/path_confinement.h"
+#include "commands/files/path_confinement.h"
 
 #include <vector>
 
-#include "files/file_io.h"
-#include "files/path_text.h"
+#include "commands/files/file_io.h"
+#include "commands/files/path_text.h"
 
 namespace cv::commands {
 

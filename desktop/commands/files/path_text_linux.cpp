@@ -1,4 +1,4 @@
-#include "files/path_text.h"
+#include "commands/files/path_text.h"
 
 namespace cv::commands {
 

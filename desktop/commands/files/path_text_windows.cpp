@@ -1,10 +1,10 @@
-#include "files/path_text.h"
+#include "commands/files/path_text.h"
 
 #include <windows.h>
 
 #include <string>
 
-#include "text/wide_text_windows.h"
+#include "base/wide_text_windows.h"
 
 namespace cv::commands {
 

@@ -2,12 +2,12 @@
 #include <string>
 #include <string_view>
 
-#include "command_bodies.h"
-#include "files/file_io.h"
-#include "files/file_limits.h"
-#include "files/file_read_texts.h"
-#include "files/path_text.h"
-#include "text/unicode_lower.h"
+#include "commands/command_bodies.h"
+#include "commands/files/file_io.h"
+#include "commands/files/file_limits.h"
+#include "commands/files/file_read_texts.h"
+#include "commands/files/path_text.h"
+#include "commands/text/unicode_lower.h"
 
 namespace cv::commands {
 namespace {

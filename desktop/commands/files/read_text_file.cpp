@@ -1,8 +1,8 @@
-#include "command_bodies.h"
-#include "files/file_io.h"
-#include "files/file_limits.h"
-#include "files/file_read_texts.h"
-#include "text/utf8_lossy.h"
+#include "base/utf8_lossy.h"
+#include "commands/command_bodies.h"
+#include "commands/files/file_io.h"
+#include "commands/files/file_limits.h"
+#include "commands/files/file_read_texts.h"
 
 namespace cv::commands {
 

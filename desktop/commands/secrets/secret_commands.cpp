@@ -1,7 +1,7 @@
 // secret_get / secret_set / secret_delete: the store's limits, checked before the store
 // is touched, then one call into the platform credential store.
-#include "command_bodies.h"
-#include "secrets/secret_store.h"
+#include "commands/command_bodies.h"
+#include "commands/secrets/secret_store.h"
 
 #include <cstddef>
 #include <string>

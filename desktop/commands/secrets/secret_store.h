@@ -1,7 +1,7 @@
 #pragma once
 // The platform credential store behind secret_get/secret_set/secret_delete. One entry
 // per key; the callers have already checked the limits.
-#include "command_outcome.h"
+#include "base/command_outcome.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // The credential store on Linux: the Secret Service (gnome-keyring, KWallet) through
 // libsecret's synchronous API. One item per key in the default collection, found by
 // the attributes service = "com.corvane.studio" and account = key.
-#include "secrets/secret_store.h"
-#include "text/utf8_lossy.h"
+#include "base/utf8_lossy.h"
+#include "commands/secrets/secret_store.h"
 
 #include <libsecret/secret.h>
 

@@ -1,9 +1,9 @@
 // The credential store on Windows: one generic credential per key in the Credential
 // Manager. Target "{key}.com.corvane.studio", user name = key, the value as UTF-16LE
 // without a terminating zero, enterprise persistence.
-#include "secrets/secret_store.h"
-#include "text/unicode_text.h"
-#include "text/wide_text_windows.h"
+#include "base/wide_text_windows.h"
+#include "commands/secrets/secret_store.h"
+#include "commands/text/unicode_text.h"
 
 #include <windows.h>
 #include <wincred.h>

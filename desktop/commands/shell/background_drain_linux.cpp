@@ -1,6 +1,6 @@
 // One thread, started with the first pipe, polls every handed-over pipe together with an
 // eventfd that announces new ones. It is never stopped: the process ends it.
-#include "shell/background_drain.h"
+#include "commands/shell/background_drain.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -2,7 +2,7 @@
 // it asks each pipe how much is waiting (PeekNamedPipe), reads only that, and rests on an
 // event between rounds; the event also announces new pipes. It is never stopped: the
 // process ends it.
-#include "shell/background_drain.h"
+#include "commands/shell/background_drain.h"
 
 #include <windows.h>
 

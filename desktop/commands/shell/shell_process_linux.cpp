@@ -3,11 +3,11 @@
 // group is killed. After sh has ended, output is read for a short grace only, so a
 // background process (or a setsid grandchild) that keeps a pipe open cannot hold the
 // answer; what it writes later is read and dropped by the background drainer.
-#include "command_outcome.h"
-#include "exit_cleanup.h"
-#include "host_signals_linux.h"
-#include "shell/background_drain.h"
-#include "shell/shell_process.h"
+#include "base/command_outcome.h"
+#include "base/host_signals_linux.h"
+#include "commands/exit_cleanup.h"
+#include "commands/shell/background_drain.h"
+#include "commands/shell/shell_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

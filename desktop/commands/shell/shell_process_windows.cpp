@@ -4,12 +4,12 @@
 // then their pending reads are cancelled, so a process that keeps a pipe open cannot
 // hold the answer. Such a pipe goes to the background drainer, so that process can
 // keep writing after the answer.
-#include "command_outcome.h"
-#include "exit_cleanup.h"
-#include "inherited_handles_windows.h"
-#include "shell/background_drain.h"
-#include "shell/shell_process.h"
-#include "text/wide_text_windows.h"
+#include "base/command_outcome.h"
+#include "base/wide_text_windows.h"
+#include "commands/exit_cleanup.h"
+#include "commands/inherited_handles_windows.h"
+#include "commands/shell/background_drain.h"
+#include "commands/shell/shell_process.h"
 
 #include <windows.h>
 

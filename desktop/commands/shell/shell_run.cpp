@@ -1,8 +1,8 @@
 // shell_run: the time limit, the working-folder choice, the capture cap and the result
 // record. Starting and watching the child is the platform's (shell_process_*.cpp).
-#include "command_bodies.h"
-#include "shell/shell_process.h"
-#include "text/utf8_lossy.h"
+#include "base/utf8_lossy.h"
+#include "commands/command_bodies.h"
+#include "commands/shell/shell_process.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "skills/builtin_skills.h"
+#include "commands/skills/builtin_skills.h"
 
-#include "app_paths.h"
-#include "command_bodies.h"
-#include "fs_path_text.h"
+#include "base/fs_path_text.h"
+#include "commands/command_bodies.h"
+#include "config/app_paths.h"
 
 #include <fstream>
 #include <system_error>

@@ -1,6 +1,6 @@
-#include "skills/skill_front_matter.h"
+#include "commands/skills/skill_front_matter.h"
 
-#include "text/unicode_text.h"
+#include "commands/text/unicode_text.h"
 
 #include <optional>
 #include <vector>

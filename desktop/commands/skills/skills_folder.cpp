@@ -1,14 +1,14 @@
 // skills_dir, list_skills and app_data_dir: the skills folder in the application-data
 // folder, restored with the built-in skills before it is shown or listed.
-#include "app_paths.h"
-#include "skills/builtin_skills.h"
-#include "command_bodies.h"
-#include "files/file_io.h"
-#include "files/file_limits.h"
-#include "fs_path_text.h"
-#include "skills/skill_front_matter.h"
-#include "text/unicode_lower.h"
-#include "text/utf8_lossy.h"
+#include "base/fs_path_text.h"
+#include "base/utf8_lossy.h"
+#include "commands/command_bodies.h"
+#include "commands/files/file_io.h"
+#include "commands/files/file_limits.h"
+#include "commands/skills/builtin_skills.h"
+#include "commands/skills/skill_front_matter.h"
+#include "commands/text/unicode_lower.h"
+#include "config/app_paths.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "text/decimal_text.h"
+#include "commands/text/decimal_text.h"
 
 namespace cv::commands {
 

@@ -1,4 +1,4 @@
-#include "text/unicode_text.h"
+#include "commands/text/unicode_text.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "text/unicode_lower.h"
+#include "commands/text/unicode_lower.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

@@ -1,10 +1,10 @@
-#include "text/unicode_lower.h"
+#include "commands/text/unicode_lower.h"
 
 #include <windows.h>
 
 #include <string>
 
-#include "text/wide_text_windows.h"
+#include "base/wide_text_windows.h"
 
 namespace cv::commands {
 namespace {

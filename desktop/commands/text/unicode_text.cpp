@@ -1,6 +1,6 @@
-#include "text/unicode_text.h"
+#include "commands/text/unicode_text.h"
 
-#include "text/utf8_lossy.h"
+#include "base/utf8_lossy.h"
 
 namespace cv::commands {
 

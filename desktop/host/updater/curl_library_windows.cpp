@@ -1,4 +1,4 @@
-#include "curl_library.h"
+#include "host/updater/curl_library.h"
 
 namespace cv::updater {
 

@@ -1,7 +1,7 @@
-#include "executable_replace.h"
+#include "host/updater/executable_replace.h"
 
-#include "command_outcome.h"
-#include "files/temp_file_name.h"
+#include "base/command_outcome.h"
+#include "base/temp_file_name.h"
 
 #include <cerrno>
 #include <fcntl.h>

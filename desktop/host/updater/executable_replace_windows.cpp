@@ -1,8 +1,8 @@
-#include "executable_replace.h"
+#include "host/updater/executable_replace.h"
 
-#include "command_outcome.h"
-#include "files/long_path_windows.h"
-#include "fs_path_text.h"
+#include "base/command_outcome.h"
+#include "base/fs_path_text.h"
+#include "base/long_path_windows.h"
 
 #include <windows.h>
 

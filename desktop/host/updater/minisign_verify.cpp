@@ -1,4 +1,4 @@
-#include "minisign_verify.h"
+#include "host/updater/minisign_verify.h"
 
 #include <sodium.h>
 

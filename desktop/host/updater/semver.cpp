@@ -1,4 +1,4 @@
-#include "semver.h"
+#include "host/updater/semver.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
-#include "update_check.h"
+#include "host/updater/update_check.h"
 
-#include "update_fetch.h"
+#include "host/updater/update_fetch.h"
 
 namespace cv::updater {
 

@@ -1,7 +1,7 @@
 #pragma once
 // One update check: the feed fetched and judged against the running build.
-#include "update_feed_parse.h"
-#include "update_settings.h"
+#include "host/updater/update_feed_parse.h"
+#include "host/updater/update_settings.h"
 
 namespace cv::updater {
 

@@ -1,6 +1,6 @@
-#include "update_feed_parse.h"
+#include "host/updater/update_feed_parse.h"
 
-#include "semver.h"
+#include "host/updater/semver.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "update_fetch.h"
+#include "host/updater/update_fetch.h"
 
-#include "curl_library.h"
+#include "host/updater/curl_library.h"
 
 #include <chrono>
 #include <memory>

@@ -3,7 +3,7 @@
 // verified; redirects are followed by hand so each new address passes the same check
 // (https only, at most five). Both requests are bounded in size and time, so a stalled
 // server ends as a failure rather than a check that never finishes.
-#include "update_feed_parse.h"
+#include "host/updater/update_feed_parse.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "update_settings.h"
+#include "host/updater/update_settings.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 // Where the updater looks and what it trusts: the endpoint and the public key compiled into
 // the configuration, the running version and target, and the request limits. Read once,
 // when the updater service is set up.
-#include "app_config.h"
-#include "update_fetch.h"
+#include "config/app_config.h"
+#include "host/updater/update_fetch.h"
 
 #include <string>
 

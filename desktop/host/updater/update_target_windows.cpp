@@ -1,3 +1,3 @@
-#include "update_settings.h"
+#include "host/updater/update_settings.h"
 
 namespace cv::updater { const char* running_target() { return "windows-x86_64"; } }

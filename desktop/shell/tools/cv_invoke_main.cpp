@@ -1,10 +1,10 @@
 // cv-invoke NAME ['JSON-ARGS']: runs one host command through the dispatcher, as the
 // page's bridge would, and prints the reply: the JSON result, or the CommandError text.
 // Exit code 0 on success, 1 on any failure.
-#include "dispatch_command.h"
-#include "host_service_invoke.h"
-#include "host_signals.h"
-#include "invoke_arguments.h"
+#include "base/host_signals.h"
+#include "commands/dispatch_command.h"
+#include "shell/tools/host_service_invoke.h"
+#include "shell/tools/invoke_arguments.h"
 
 #include <cstdio>
 #include <exception>

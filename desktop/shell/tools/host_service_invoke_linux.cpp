@@ -1,4 +1,4 @@
-#include "host_service_invoke.h"
+#include "shell/tools/host_service_invoke.h"
 
 namespace cv::tools {
 

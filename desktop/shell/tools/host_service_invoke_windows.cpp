@@ -1,7 +1,7 @@
-#include "host_service_invoke.h"
+#include "shell/tools/host_service_invoke.h"
 
-#include "launch_at_login.h"
-#include "running_executable.h"
+#include "host/services/launch_at_login.h"
+#include "host/services/running_executable.h"
 
 namespace cv::tools {
 namespace {

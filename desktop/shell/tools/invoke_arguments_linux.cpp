@@ -1,4 +1,4 @@
-#include "invoke_arguments.h"
+#include "shell/tools/invoke_arguments.h"
 
 namespace cv::tools {
 

@@ -1,6 +1,6 @@
-#include "invoke_arguments.h"
+#include "shell/tools/invoke_arguments.h"
 
-#include "text/wide_text_windows.h"
+#include "base/wide_text_windows.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,8 +1,0 @@
-#include "host_signals.h"
-
-namespace cv::commands {
-
-// Windows raises no signal for a broken pipe or a file-size limit: the write fails.
-void ignore_write_signals() {}
-
-}  // namespace cv::commands

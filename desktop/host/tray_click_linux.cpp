@@ -1,7 +1,0 @@
-#include "tray_click.h"
-
-namespace cv::host {
-
-const wxEventTypeTag<wxTaskBarIconEvent>& tray_toggle_event() { return wxEVT_TASKBAR_LEFT_DOWN; }
-
-}  // namespace cv::host
