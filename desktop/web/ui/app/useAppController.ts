@@ -33,11 +33,15 @@ export function useAppController(): AppController {
   const updater = useUpdater(session.appState === "ready");
   const launch = useLaunchAtLogin(session.appState === "ready");
   const windowControls = useWindowControls();
-  const { flushSaves } = conversations;
+  // What the hooks hand one another (the service client, the session's setters, the
+  // saving) stays among them: the screens get values and operations only.
+  const { client: _client, selectModel: _selectModel, setBanner: _setBanner, setAccount: _setAccount, ...sessionView } =
+    session;
+  const { flushSaves, ...conversationsView } = conversations;
 
   const controller: AppController = {
-    ...session,
-    ...conversations,
+    ...sessionView,
+    ...conversationsView,
     ...prefs,
     ...panels,
     ...launch,
