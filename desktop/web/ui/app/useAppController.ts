@@ -72,6 +72,7 @@ export function useAppController(): AppController {
     },
     quit: async () => {
       flushSaves();
+      // A quit the host refuses leaves the window open, which the user sees.
       await callHostCommand("plugin:process|exit", { code: 0 }).catch(() => {});
     },
   };

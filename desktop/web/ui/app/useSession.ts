@@ -77,6 +77,8 @@ export function useSession(needs: SessionNeeds): Session {
 
   const onSession = useCallback((next: DeviceSession) => {
     setSession(next);
+    // A session the credential store refuses still works until the interface restarts;
+    // then the user signs in again.
     saveSession(next).catch(() => {});
   }, []);
 
@@ -131,6 +133,7 @@ export function useSession(needs: SessionNeeds): Session {
     setBaseUrlState(address);
     setNotice("");
     setAppState("boot");
+    // As with a refresh: a refused save costs a sign-in at the next start, nothing now.
     await saveSession(next).catch(() => {});
     setSession(next);
     const client = createServiceClient(address, next, onSession);

@@ -55,6 +55,7 @@ export function useShortcuts(latest: RefObject<ShortcutTarget>): void {
       subscribe("window://close-requested", () => void answerCloseRequest(flush)),
       subscribe(saveNowEvent, () => {
         flush();
+        // The host waits for this word with a deadline of its own; a lost one only ends the wait.
         callHostCommand("plugin:event|emit", { event: savesWrittenEvent, payload: null }).catch(() => {});
       }),
     ];
@@ -68,6 +69,7 @@ export function useShortcuts(latest: RefObject<ShortcutTarget>): void {
 async function answerCloseRequest(flush: () => void): Promise<void> {
   if (!readCloseToTray()) {
     flush();
+    // A window the host does not close stays in view, which the user sees.
     await callHostCommand("plugin:window|destroy").catch(() => {});
     return;
   }
